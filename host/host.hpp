@@ -1,0 +1,69 @@
+#pragma once
+// What the portable core asks of a window system. One implementation per backend, chosen by
+// CMake (host/gtk/ here); everything in this header is plain portable C++.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/http.hpp"
+#include "manifest/window_record.hpp"
+#include "support/result.hpp"
+
+namespace velmora::host {
+
+using bridge::HttpRequest;
+using bridge::HttpResponse;
+
+// Answers an HttpRequest once; must be called on the event-loop thread.
+using Respond = std::function<void(HttpResponse)>;
+
+// Callbacks from a web view into the core, always entered on the event-loop thread.
+struct WebViewHooks {
+    std::function<void(const std::string& webview_label, HttpRequest, Respond)> bridge_request;
+    std::function<void(const std::string& webview_label, std::string message,
+                       std::string page_url)>
+        posted_message;
+    // Asked when the user or the system asks to close a window: true holds the close back
+    // (the page listens for the close request and decides).
+    std::function<bool(const std::string& window_label)> hold_close;
+};
+
+// Everything a backend needs to create one window with its web view.
+struct WindowSetup {
+    manifest::WindowRecord record;
+    std::string first_url;
+    std::string data_folder;
+    std::vector<std::string> document_start_scripts;  // in injection order
+    std::vector<std::uint8_t> icon_rgba;              // square, 8-bit RGBA
+    int icon_size = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Runs `task` on the event-loop thread; callable from any thread.
+    virtual void post(std::function<void()> task) = 0;
+
+    virtual Status create_window(const WindowSetup& setup, WebViewHooks hooks) = 0;
+
+    // Evaluates script text in the main frame of the web view `label`; a web view that has
+    // gone away makes this a no-op. Event-loop thread only.
+    virtual void evaluate_script(const std::string& webview_label, const std::string& script) = 0;
+
+    virtual bool has_webview(const std::string& webview_label) const = 0;
+
+    // The address of the document currently shown by the web view, empty when unknown.
+    virtual std::string current_url(const std::string& webview_label) const = 0;
+
+    // Runs the event loop until the last window is gone; calls `ready` once first.
+    virtual int run(std::function<void()> ready) = 0;
+};
+
+// Whether the web view engine can run on this machine (the probe is replaceable so that tests
+// can simulate a missing runtime).
+using RuntimeProbe = std::function<bool()>;
+
+}  // namespace velmora::host
