@@ -58,7 +58,9 @@ std::optional<std::string> to_text(const UriUriA* uri) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-    UriPtr uri = parse_uri(std::string(text));
+    // uriparser's ranges point into the parsed text, so it must outlive `uri`.
+    const std::string source(text);
+    UriPtr uri = parse_uri(source);
     if (!uri || uri->scheme.first == nullptr) return std::nullopt;
     if (uriNormalizeSyntaxA(uri.get()) != URI_SUCCESS) return std::nullopt;
     Url url;
@@ -83,8 +85,9 @@ std::optional<Url> Url::parse(std::string_view text) {
 }
 
 std::optional<Url> Url::resolve(std::string_view reference) const {
+    const std::string reference_text(reference);
     UriPtr base = parse_uri(m_text);
-    UriPtr relative = parse_uri(std::string(reference));
+    UriPtr relative = parse_uri(reference_text);
     if (!base || !relative) return std::nullopt;
     UriPtr absolute(new UriUriA{});
     if (uriAddBaseUriA(absolute.get(), relative.get(), base.get()) != URI_SUCCESS) return std::nullopt;
