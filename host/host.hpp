@@ -19,9 +19,14 @@ using bridge::HttpResponse;
 // Answers an HttpRequest once; must be called on the event-loop thread.
 using Respond = std::function<void(HttpResponse)>;
 
+// Reads the request body on demand. The body is read only for requests that carry the right
+// invoke key: some engines have crashed on reading bodies that a hostile page crafted.
+using BodyReader = std::function<bridge::Bytes()>;
+
 // Callbacks from a web view into the core, always entered on the event-loop thread.
 struct WebViewHooks {
-    std::function<void(const std::string& webview_label, HttpRequest, Respond)> bridge_request;
+    std::function<void(const std::string& webview_label, HttpRequest, BodyReader, Respond)>
+        bridge_request;
     std::function<void(const std::string& webview_label, std::string message,
                        std::string page_url)>
         posted_message;

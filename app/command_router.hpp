@@ -1,0 +1,12 @@
+#pragma once
+// The handler of application commands (identifiers without the "plugin:" prefix). It knows only
+// `greet`; install it with bridge::Router::set_command_router.
+#include "bridge/router.hpp"
+
+namespace velmora::app {
+
+// Takes the call and answers it at once when the command is exactly "greet"; returns false and
+// leaves the call untouched otherwise.
+bool command_router(bridge::Invocation& invocation);
+
+}  // namespace velmora::app

@@ -1,0 +1,28 @@
+#include "app/main_window.hpp"
+
+#include "host/first_url.hpp"
+#include "host/platform.hpp"
+
+namespace velmora::app {
+
+Status create_window(host::Host& host, const manifest::AppManifest& manifest,
+                     const manifest::WindowRecord& record, WebViewPreparation preparation) {
+    host::WindowSetup setup;
+    setup.record = record;
+    auto first = host::first_url(record.url, manifest.frontend.frontend_address);
+    if (!first) return fail("failed to create webview: invalid page address " + record.url.value);
+    setup.first_url = std::move(*first);
+
+    auto folder = record.data_directory ? record.data_directory
+                                        : host::resolve_webview_data_folder(manifest.identity.identifier);
+    if (!folder) return fail("failed to create webview: no folder for the web view's data");
+    setup.data_folder = std::move(*folder);
+
+    setup.document_start_scripts = std::move(preparation.document_start_scripts);
+    const auto& icon = manifest.default_window_icon;
+    setup.icon_rgba.assign(icon.rgba.begin(), icon.rgba.end());
+    setup.icon_size = static_cast<int>(icon.width);
+    return host.create_window(setup, std::move(preparation.hooks));
+}
+
+}  // namespace velmora::app

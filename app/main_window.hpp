@@ -1,0 +1,17 @@
+#pragma once
+// Creates the windows of the manifest at the event loop's ready point.
+#include "host/host.hpp"
+#include "manifest/app_manifest.hpp"
+
+namespace velmora::app {
+
+// Everything a window's web view needs besides the record itself.
+struct WebViewPreparation {
+    std::vector<std::string> document_start_scripts;
+    host::WebViewHooks hooks;
+};
+
+Status create_window(host::Host& host, const manifest::AppManifest& manifest,
+                     const manifest::WindowRecord& record, WebViewPreparation preparation);
+
+}  // namespace velmora::app

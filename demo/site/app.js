@@ -1,0 +1,21 @@
+// The demo front end: counts its visits in localStorage and greets through the bridge.
+const visits = Number(localStorage.getItem("visits") || "0") + 1;
+localStorage.setItem("visits", String(visits));
+document.getElementById("visits").textContent = String(visits);
+
+document.getElementById("greet-form").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const result = document.getElementById("greet-result");
+  const bridge = window.__SHELL_INTERNALS__;
+  if (!bridge || !bridge.invoke) {
+    result.textContent = "The native bridge is not available in this window.";
+    return;
+  }
+  try {
+    result.textContent = await bridge.invoke("greet", {
+      name: document.getElementById("greet-name").value,
+    });
+  } catch (error) {
+    result.textContent = `Failed: ${error}`;
+  }
+});

@@ -1,0 +1,95 @@
+// The bridge endpoint's transport: WebKitGTK cannot intercept http://ipc.localhost, so the
+// page reaches the endpoint through the custom scheme "ipc" (ipc://localhost/<command>).
+#include <libsoup/soup.h>
+
+#include <string_view>
+
+#include "host/gtk/gtk_host.hpp"
+
+namespace velmora::host::gtk {
+namespace {
+
+constexpr const char* k_bridge_scheme = "ipc";
+
+bridge::Headers read_headers(WebKitURISchemeRequest* request) {
+    bridge::Headers headers;
+    SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (soup_headers == nullptr) return headers;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) headers.push_back({name, value});
+    return headers;
+}
+
+bridge::Bytes read_body(WebKitURISchemeRequest* request) {
+    bridge::Bytes body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    auto owned = GObjectPtr<GInputStream>::adopt(stream);
+    std::uint8_t chunk[64 * 1024];
+    while (true) {
+        const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        if (got <= 0) break;
+        body.insert(body.end(), chunk, chunk + got);
+    }
+    return body;
+}
+
+void finish(const GObjectPtr<WebKitURISchemeRequest>& request, const HttpResponse& response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
+        stream.get(), static_cast<gint64>(response.body.size())));
+    webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
+                                          nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& header : response.headers) {
+        // The content type reaches the page only when it is also in the header list.
+        if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0)
+            webkit_uri_scheme_response_set_content_type(reply.get(), header.value.c_str());
+        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request.get(), reply.get());
+}
+
+void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto request = GObjectPtr<WebKitURISchemeRequest>::ref(raw_request);
+    WindowState* state = host->find_by_webview(webkit_uri_scheme_request_get_web_view(raw_request));
+
+    HttpRequest http;
+    const char* method = webkit_uri_scheme_request_get_http_method(raw_request);
+    http.method = method ? method : "GET";
+    http.uri = webkit_uri_scheme_request_get_uri(raw_request);
+    http.headers = read_headers(raw_request);
+
+    Respond respond = [request](HttpResponse response) { finish(request, response); };
+    if (state == nullptr || !state->hooks.bridge_request) {
+        // Not a web view of ours: answer as the endpoint does for a web view that is gone.
+        const std::string_view text = "failed to acquire webview reference";
+        respond(HttpResponse{500,
+                             {{"Content-Type", "text/plain"},
+                              {"Access-Control-Allow-Origin", "*"},
+                              {"Access-Control-Expose-Headers", "Shell-Response"}},
+                             bridge::Bytes(text.begin(), text.end())});
+        return;
+    }
+    BodyReader body = [request] { return read_body(request.get()); };
+    state->hooks.bridge_request(state->label, std::move(http), std::move(body), std::move(respond));
+}
+
+}  // namespace
+
+void register_bridge_scheme(WebKitWebContext* context, GtkHost* host) {
+    webkit_web_context_register_uri_scheme(context, k_bridge_scheme, on_bridge_request, host,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_bridge_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, k_bridge_scheme);
+}
+
+}  // namespace velmora::host::gtk

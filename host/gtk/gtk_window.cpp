@@ -1,0 +1,107 @@
+// The native window: every window-record setting that GTK can honour.
+#include <cmath>
+
+#include "host/gtk/gtk_host.hpp"
+
+namespace velmora::host::gtk {
+namespace {
+
+void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba, int size) {
+    if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4) return;
+    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+    GObjectPtr<GdkPixbuf> icon = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4));
+    g_bytes_unref(bytes);
+    // One image serves as both the small and the large icon.
+    gtk_window_set_icon(window, icon.get());
+}
+
+GdkMonitor* monitor_for(const manifest::WindowRecord& record) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (record.x && record.y) {
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(
+            display, static_cast<int>(*record.x), static_cast<int>(*record.y));
+        if (monitor) return monitor;
+    }
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
+void place(GtkWindow* window, const manifest::WindowRecord& record) {
+    if (record.center) {
+        GdkMonitor* monitor = monitor_for(record);
+        if (monitor == nullptr) return;
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        const int width = static_cast<int>(std::lround(record.width));
+        const int height = static_cast<int>(std::lround(record.height));
+        gtk_window_move(window, area.x + (area.width - width) / 2,
+                        area.y + (area.height - height) / 2);
+    } else if (record.x && record.y) {
+        gtk_window_move(window, static_cast<int>(*record.x), static_cast<int>(*record.y));
+    }
+}
+
+void set_size_limits(GtkWindow* window, const manifest::WindowRecord& record) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (record.min_width || record.min_height) {
+        geometry.min_width = static_cast<int>(record.min_width.value_or(0));
+        geometry.min_height = static_cast<int>(record.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (record.max_width || record.max_height) {
+        geometry.max_width = static_cast<int>(record.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = static_cast<int>(record.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0)
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+void set_theme(const manifest::WindowRecord& record) {
+    if (!record.theme) return;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *record.theme == manifest::Theme::Dark, nullptr);
+}
+
+void set_transparency(GtkWindow* window, const manifest::WindowRecord& record) {
+    if (!record.transparent) return;
+    GdkScreen* screen = gtk_window_get_screen(window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+        gtk_widget_set_visual(GTK_WIDGET(window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+}
+
+}  // namespace
+
+GtkWindow* create_native_window(const manifest::WindowRecord& record,
+                                const std::vector<std::uint8_t>& icon_rgba, int icon_size) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (widget == nullptr) return nullptr;
+    GtkWindow* window = GTK_WINDOW(widget);
+
+    gtk_window_set_title(window, record.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(record.width)),
+                                static_cast<int>(std::lround(record.height)));
+    set_size_limits(window, record);
+    place(window, record);
+    gtk_window_set_resizable(window, record.resizable);
+    gtk_window_set_decorated(window, record.decorations);
+    gtk_window_set_deletable(window, record.closable);
+    gtk_window_set_focus_on_map(window, record.focus);
+    gtk_window_set_accept_focus(window, record.focusable);
+    gtk_window_set_keep_above(window, record.always_on_top);
+    gtk_window_set_keep_below(window, record.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
+    if (record.visible_on_all_workspaces) gtk_window_stick(window);
+    if (record.maximized) gtk_window_maximize(window);
+    if (record.fullscreen) gtk_window_fullscreen(window);
+    set_theme(record);
+    set_transparency(window, record);
+    set_icon(window, icon_rgba, icon_size);
+    return window;
+}
+
+}  // namespace velmora::host::gtk

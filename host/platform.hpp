@@ -1,0 +1,39 @@
+#pragma once
+// Operating-system services the start-up sequence needs, implemented by the backend.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/host.hpp"
+#include "support/result.hpp"
+
+namespace velmora::host {
+
+// Runs `work` on a new thread with the given name and stack size and waits for it to end.
+// Fails with the system's description of the error when the thread cannot be created.
+Status run_on_thread(const std::string& name, std::size_t stack_size,
+                     const std::function<void()>& work);
+
+// 16 bytes from the kernel's cryptographic random source.
+std::array<std::uint8_t, 16> random_key_bytes();
+
+// The probe used by the shipped executable.
+RuntimeProbe default_runtime_probe();
+
+// Creates the event loop on the calling thread. `probe` is asked once, now; its answer decides
+// later whether web views can be created.
+Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe);
+
+// The per-user folder in which the web view keeps its profile, named after `identifier`.
+std::optional<std::string> resolve_webview_data_folder(const std::string& identifier);
+
+// The folder that holds the running executable, when it can be determined.
+std::optional<std::string> executable_folder();
+
+void set_environment_variable(const std::string& name, const std::string& value);
+
+}  // namespace velmora::host

@@ -1,0 +1,159 @@
+"""Shared pieces of the end-to-end tests: a loopback front end that records what the page did,
+and a runner for the real executable under Xvfb."""
+import http.server
+import json
+import os
+import queue
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import desktop  # noqa: E402,F401  (re-exported for the tests)
+
+FRONTEND_PORT = 47800  # the front-end address compiled into the test build
+APP = os.environ.get("VELMORA_APP", "")
+PROBE = os.environ.get("VELMORA_X11_PROBE", "")
+
+
+class FrontEnd:
+    """Serves pages on loopback; pages report to POST /report with a JSON body."""
+
+    def __init__(self, pages, port=FRONTEND_PORT, headers=None):
+        self.pages = pages  # path -> html text
+        self.headers = headers or {}  # path -> {header: value}
+        self.requests = []
+        self.reports = queue.Queue()
+        front = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                front.requests.append(self.path)
+                body = front.pages.get(path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                data = body.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Cache-Control", "no-store")
+                for name, value in front.headers.get(path, {}).items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                data = self.rfile.read(length)
+                self.send_response(204)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+                if self.path.startswith("/report"):
+                    front.reports.put(json.loads(data or b"null"))
+
+            def do_OPTIONS(self):
+                self.send_response(204)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "*")
+                self.end_headers()
+
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def report(self, timeout=60):
+        """The next report a page sent, or fails the test after `timeout` seconds."""
+        try:
+            return self.reports.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("the page sent no report") from None
+
+
+# A page's way to tell the test what it saw.
+REPORT_JS = """
+function report(value) {
+  return fetch('/report', {method: 'POST', body: JSON.stringify(value)});
+}
+"""
+
+
+class Application:
+    """One run of an executable on a display, with a private home folder."""
+
+    def __init__(self, display, executable=None, args=(), env_home=None):
+        self.display = display
+        self.executable = executable or APP
+        self.args = list(args)
+        self.home, self.env = env_home if env_home else desktop.fresh_home()
+        self.owns_home = env_home is None
+        self.process = None
+        self.stderr = ""
+
+    def start(self):
+        env = dict(os.environ, DISPLAY=self.display, **self.env)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.process = subprocess.Popen([self.executable, *self.args], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return self
+
+    def wait(self, timeout=60):
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            raise AssertionError(f"process did not end; stderr: {err}") from None
+        self.stdout, self.stderr = out, err
+        return self.process.returncode
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+    def cleanup(self):
+        self.stop()
+        if self.owns_home:
+            desktop.remove_home(self.home)
+
+
+class DisplayTestCase(unittest.TestCase):
+    """Gives each test class its own Xvfb and a probe of its windows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = desktop.VirtualDisplay().__enter__()
+        cls.probe = desktop.Probe(PROBE, cls.xvfb.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.__exit__(None, None, None)
+
+    def launch(self, **kwargs):
+        app = Application(self.xvfb.display, **kwargs).start()
+        self.addCleanup(app.cleanup)
+        return app
+
+    def wait_until(self, condition, timeout=30, message="condition not met"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        self.fail(message)

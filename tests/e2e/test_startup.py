@@ -1,0 +1,70 @@
+"""The real executable under Xvfb: its window, its page, its data folder and its exit."""
+import os
+import unittest
+
+import harness
+from harness import REPORT_JS, DisplayTestCase, FrontEnd
+
+COUNTER_PAGE = f"""<!doctype html><title>front end</title><script>{REPORT_JS}
+addEventListener('load', () => {{
+  const visits = Number(localStorage.getItem('visits') || 0) + 1;
+  localStorage.setItem('visits', String(visits));
+  report({{visits, width: innerWidth, height: innerHeight, href: location.href}});
+}});
+</script><p>front end</p>"""
+
+
+class MainWindow(DisplayTestCase):
+    def test_shows_the_front_end_in_an_800_by_600_window_titled_after_the_product(self):
+        for args in ([], ["--flag", "value", "index.html", "-x"]):
+            with self.subTest(args=args), FrontEnd({"/": COUNTER_PAGE}) as front:
+                app = self.launch(args=args)
+                seen = front.report()
+                self.assertEqual(seen["href"], "http://127.0.0.1:47800/")
+                self.assertEqual((seen["width"], seen["height"]), (800, 600))
+                self.assertEqual(seen["visits"], 1)
+                self.assertEqual(self.probe.wait_for_window("velmora-app"),
+                                 ("velmora-app", 800, 600))
+                self.assertEqual(front.requests[0], "/")
+                self.assertTrue(self.probe.close("velmora-app"))
+                self.assertEqual(app.wait(), 0, app.stderr)
+                self.assertEqual(app.stderr.strip(), "")
+
+    def test_second_start_reuses_the_data_folder_and_the_page_keeps_its_storage(self):
+        with FrontEnd({"/": COUNTER_PAGE}) as front:
+            first = self.launch()
+            self.assertEqual(front.report()["visits"], 1)
+            self.probe.wait_for_window("velmora-app")
+            self.probe.close("velmora-app")
+            self.assertEqual(first.wait(), 0)
+
+            folder = os.path.join(first.env["XDG_DATA_HOME"], "com.brenk.velmora-app")
+            self.assertTrue(os.path.isdir(folder))
+
+            second = self.launch(env_home=(first.home, first.env))
+            self.assertEqual(front.report()["visits"], 2)
+            self.probe.wait_for_window("velmora-app")
+            self.probe.close("velmora-app")
+            self.assertEqual(second.wait(), 0)
+
+
+class MissingRuntime(DisplayTestCase):
+    def test_dialog_then_diagnostic_and_status_101(self):
+        with FrontEnd({"/": COUNTER_PAGE}) as front:
+            app = self.launch(executable=os.environ["VELMORA_MISSING_RUNTIME_APP"])
+            status = app.wait()
+            self.assertEqual(status, 101)
+            self.assertEqual(
+                app.stderr.strip().splitlines()[-1],
+                "Failed to setup app: runtime error: Could not find the webview runtime, "
+                "make sure it is installed")
+            self.assertIn("dialog title: Error", app.stdout)
+            self.assertIn("Could not find the WebKitGTK Runtime.", app.stdout)
+            self.assertIn("You may have it installed on another user account, but it is not "
+                          "available for this one.", app.stdout)
+            self.assertIn("link: https://webkitgtk.org/", app.stdout)
+            self.assertEqual(front.requests, [], "no page may load without a runtime")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,106 @@
+"""A throw-away X display (Xvfb) and helpers to look at the windows on it.
+
+Shared by the demo runner, the end-to-end tests and the benchmarks. Standard library only.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class VirtualDisplay:
+    """Starts Xvfb on a free display number and stops it again."""
+
+    def __init__(self, width=1280, height=1024):
+        self.width, self.height = width, height
+        self.process = None
+        self.display = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.__exit__(None, None, None)
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Probe:
+    """Wraps the x11_probe tool for one display."""
+
+    def __init__(self, tool, display):
+        self.tool, self.display = tool, display
+
+    def _run(self, *args):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run([self.tool, *args], env=env, capture_output=True, text=True,
+                              timeout=30)
+
+    def windows(self):
+        """[(title, width, height)] of the mapped top-level windows."""
+        result = []
+        for line in self._run("list").stdout.splitlines():
+            _, title, size = line.split("\t")
+            width, height = size.split("x")
+            result.append((title, int(width), int(height)))
+        return result
+
+    def wait_for_window(self, title, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for window in self.windows():
+                if window[0] == title:
+                    return window
+            time.sleep(0.1)
+        return None
+
+    def close(self, title):
+        return self._run("close", title).returncode == 0
+
+    def screenshot(self, path):
+        return self._run("screenshot", path).returncode == 0
+
+
+def fresh_home():
+    """A private HOME with XDG folders, so runs never touch the user's profile."""
+    home = tempfile.mkdtemp(prefix="velmora-home-")
+    return home, {
+        "HOME": home,
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_RUNTIME_DIR": _runtime_dir(home),
+    }
+
+
+def _runtime_dir(home):
+    path = os.path.join(home, "runtime")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    return path
+
+
+def remove_home(home):
+    shutil.rmtree(home, ignore_errors=True)

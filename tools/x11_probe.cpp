@@ -1,0 +1,127 @@
+// A small X11 client for the end-to-end tests: lists top-level windows, asks one to close the
+// way a window manager would, and saves the screen as a PNG.
+//   x11_probe list                -> one line per mapped top-level: id<TAB>title<TAB>WxH
+//   x11_probe close <title>       -> sends WM_DELETE_WINDOW to the window with that title
+//   x11_probe screenshot <file>   -> the whole screen as PNG
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+std::string window_title(Display* display, Window window) {
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+// Top-level client windows: children of the root that carry a title and are mapped.
+std::vector<Window> top_levels(Display* display) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count))
+        return result;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && !window_title(display, children[i]).empty())
+            result.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return result;
+}
+
+int list(Display* display) {
+    for (Window window : top_levels(display)) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        std::printf("%lu\t%s\t%dx%d\n", window, window_title(display, window).c_str(),
+                    attributes.width, attributes.height);
+    }
+    return 0;
+}
+
+int close_window(Display* display, const std::string& title) {
+    for (Window window : top_levels(display)) {
+        if (window_title(display, window) != title) continue;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        return 0;
+    }
+    std::fprintf(stderr, "no window titled %s\n", title.c_str());
+    return 1;
+}
+
+int screenshot(Display* display, const char* file) {
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 1;
+    const int width = attributes.width, height = attributes.height;
+    std::vector<guchar> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            guchar* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            out[0] = static_cast<guchar>((pixel & image->red_mask) >> 16);
+            out[1] = static_cast<guchar>((pixel & image->green_mask) >> 8);
+            out[2] = static_cast<guchar>(pixel & image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width,
+                                                 height, width * 3, nullptr, nullptr);
+    const gboolean saved = gdk_pixbuf_save(pixbuf, file, "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display) {
+        std::fprintf(stderr, "cannot open display\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "list") return list(display.get());
+    if (command == "close" && argc == 3) return close_window(display.get(), argv[2]);
+    if (command == "screenshot" && argc == 3) return screenshot(display.get(), argv[2]);
+    return 2;
+}
