@@ -1,0 +1,46 @@
+#include "manifest/bundle_type.hpp"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace velmora::manifest {
+
+struct InstallerMarker {
+    const char* text;
+    std::size_t length;
+};
+
+// The packaging step finds this object by its section name and rewrites it in the file, so it
+// must stay writable, keep its own section and survive the linker's garbage collection.
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((section(".velmora_bundle_type"), used))
+#endif
+InstallerMarker installer_type_marker{"NSS", 3};
+
+std::string_view installer_marker() {
+    // Read through a volatile reference: the object changes after linking, so the compiler
+    // must not fold the initial value into this function.
+    const volatile InstallerMarker& marker = installer_type_marker;
+    const char* text = marker.text;
+    const std::size_t length = marker.length;
+    if (text == nullptr) return {};
+    return std::string_view(text, length);
+}
+
+std::optional<std::string> bundle_type(std::string_view marker) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> types{{
+        {"DEB", "deb"},
+        {"RPM", "rpm"},
+        {"APP", "appimage"},
+        {"MSI", "msi"},
+        {"NSS", "nsis"},
+    }};
+    if (marker.size() != 3) return std::nullopt;
+    for (const auto& [letters, type] : types) {
+        if (marker == letters) return std::string(type);
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora::manifest
