@@ -1,0 +1,112 @@
+// The page side of the bridge: the callback registry, `invoke`, file URLs and the dispatch of
+// events to the page's listeners.
+;(function () {
+  if (__TEMPLATE_freeze_prototype__) Object.freeze(Object.prototype)
+
+  const internals = window.__SHELL_INTERNALS__
+  const osName = __TEMPLATE_os_name__
+  const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
+
+  // Members are read-only, not enumerable and cannot be deleted or redefined by the page.
+  function define(name, value) {
+    Object.defineProperty(internals, name, { value })
+  }
+
+  define('__SHELL_PATTERN__', Object.freeze({ pattern: 'brownfield' }))
+
+  define(
+    'ipc',
+    Object.freeze(function ipc(message) {
+      internals.postMessage(message)
+    })
+  )
+
+  define('convertFileSrc', function convertFileSrc(filePath, protocol = 'asset') {
+    const path = encodeURIComponent(filePath)
+    return osName === 'windows'
+      ? `${httpScheme}://${protocol}.localhost/${path}`
+      : `${protocol}://localhost/${path}`
+  })
+
+  const callbacks = new Map()
+  define('callbacks', callbacks)
+
+  function transformCallback(callback, once = false) {
+    const id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+    callbacks.set(id, (data) => {
+      if (once) callbacks.delete(id)
+      return callback && callback(data)
+    })
+    return id
+  }
+  define('transformCallback', transformCallback)
+
+  function unregisterCallback(id) {
+    callbacks.delete(id)
+  }
+  define('unregisterCallback', unregisterCallback)
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id)
+    if (callback) {
+      callback(data)
+    } else {
+      console.warn(
+        `[SHELL] Couldn't find callback id ${id}. This might happen when the app is reloaded while the native side is running an asynchronous operation.`
+      )
+    }
+  }
+  define('runCallback', runCallback)
+
+  // Calls made before `ipc` exists wait in order; with the scripts in their usual order this
+  // never happens, because `ipc` is defined above.
+  const waiting = []
+  function send(message) {
+    if (internals.ipc) {
+      internals.ipc(message)
+      return
+    }
+    waiting.push(message)
+    if (waiting.length > 1) return
+    const poll = setInterval(() => {
+      if (!internals.ipc) return
+      clearInterval(poll)
+      for (const queued of waiting.splice(0)) internals.ipc(queued)
+    }, 50)
+  }
+
+  define('invoke', function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((result) => {
+        resolve(result)
+        unregisterCallback(error)
+      }, true)
+      const error = transformCallback((failure) => {
+        reject(failure)
+        unregisterCallback(callback)
+      }, true)
+      try {
+        send({ cmd, callback, error, payload, options })
+      } catch (failure) {
+        unregisterCallback(callback)
+        unregisterCallback(error)
+        throw failure
+      }
+    })
+  })
+
+  // Called by the native side for an emitted event with the identifiers of the listeners it
+  // reaches; each listener's handler gets the event with its own identifier.
+  Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
+    value: function dispatchEvent(eventData, ids) {
+      const listeners = window.__internal_unstable_listeners_object_id__
+      const byEvent = (listeners && listeners[eventData.event]) || {}
+      for (const id of ids) {
+        const listener = byEvent[id]
+        if (!listener) continue
+        eventData.id = id
+        runCallback(listener.handlerId, eventData)
+      }
+    }
+  })
+})()

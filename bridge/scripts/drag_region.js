@@ -1,0 +1,17 @@
+// Elements marked with data-shell-drag-region move the window when pressed and toggle its
+// maximised state on a double click.
+;(function () {
+  document.addEventListener('mousedown', (event) => {
+    const target = event.target
+    if (!target || typeof target.getAttribute !== 'function') return
+    const region = target.getAttribute('data-shell-drag-region')
+    if (region === null || region === 'false') return
+    if (event.button !== 0 || (event.detail !== 1 && event.detail !== 2)) return
+
+    event.preventDefault()
+    event.stopImmediatePropagation()
+    const command =
+      event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging'
+    window.__SHELL_INTERNALS__.invoke(command)
+  })
+})()

@@ -1,0 +1,115 @@
+// Sends one call to the native side: over the bridge endpoint while it works, and through the
+// web view's message channel once the endpoint has failed in this document.
+//
+// The invoke key lives only in this closure. Whatever carries it is built from objects without
+// a prototype and sent with functions captured before any script of the page runs, so that no
+// getter, setter or replaced built-in of the page ever sees it.
+;(function () {
+  const invokeKey = __TEMPLATE_invoke_key__
+
+  const internals = window.__SHELL_INTERNALS__
+  const fetch = window.fetch
+  const ipc = window.ipc
+  const stringify = JSON.stringify
+  const HeadersConstructor = window.Headers
+
+  const reservedHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
+  let endpointFailed = false
+
+  function replacer(_key, value) {
+    if (value instanceof Map) return Object.fromEntries(value.entries())
+    if (value instanceof Uint8Array) return Array.from(value)
+    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value))
+    if (
+      value !== null &&
+      typeof value === 'object' &&
+      typeof value.__SHELL_TO_IPC_KEY__ === 'function'
+    ) {
+      return value.__SHELL_TO_IPC_KEY__()
+    }
+    return value
+  }
+
+  function encodeArguments(payload) {
+    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
+      return { contentType: 'application/octet-stream', data: payload }
+    }
+    return { contentType: 'application/json', data: stringify(payload, replacer) }
+  }
+
+  function endpointHeaders(options, contentType, callback, error) {
+    const headers = { __proto__: null }
+    if (options && options.headers) {
+      for (const [name, value] of new HeadersConstructor(options.headers)) {
+        if (!reservedHeaders.includes(name)) headers[name] = value
+      }
+    }
+    headers['Content-Type'] = contentType
+    headers['Shell-Callback'] = String(callback)
+    headers['Shell-Error'] = String(error)
+    headers['Shell-Invoke-Key'] = invokeKey
+    return headers
+  }
+
+  function readResponse(response, callback, error) {
+    const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    let body
+    if (contentType === 'application/json') body = response.json()
+    else if (contentType === 'text/plain') body = response.text()
+    else body = response.arrayBuffer()
+    return body.then((data) => ({ target, data }))
+  }
+
+  function sendOverEndpoint(message) {
+    const { cmd, callback, error, payload, options } = message
+    const { contentType, data } = encodeArguments(payload)
+    const init = {
+      __proto__: null,
+      method: 'POST',
+      body: data,
+      headers: endpointHeaders(options, contentType, callback, error)
+    }
+    fetch(internals.convertFileSrc(cmd, 'ipc'), init)
+      .then((response) => readResponse(response, callback, error))
+      .then(
+        (reply) => internals.runCallback(reply.target, reply.data),
+        (failure) => {
+          console.warn(
+            'IPC custom protocol failed, Shell will now use the postMessage interface instead',
+            failure
+          )
+          endpointFailed = true
+          postMessage(message)
+        }
+      )
+  }
+
+  // One member of the message text; members whose value has no JSON form are left out, as
+  // JSON.stringify would.
+  function withMember(text, name, json) {
+    if (json === undefined) return text
+    return text + (text.length > 1 ? ',' : '') + stringify(name) + ':' + json
+  }
+
+  function sendOverMessageChannel(message) {
+    const { cmd, callback, error, payload, options } = message
+    const blockedOptions = { ...options, customProtocolIpcBlocked: endpointFailed }
+    let text = '{'
+    text = withMember(text, 'cmd', stringify(cmd, replacer))
+    text = withMember(text, 'callback', stringify(callback, replacer))
+    text = withMember(text, 'error', stringify(error, replacer))
+    text = withMember(text, 'options', stringify(blockedOptions, replacer))
+    text = withMember(text, 'payload', stringify(payload, replacer))
+    // The key is a plain string: written without the replacer, no page code is called with it.
+    text = withMember(text, '__SHELL_INVOKE_KEY__', stringify(invokeKey))
+    ipc.postMessage(text + '}')
+  }
+
+  function postMessage(message) {
+    if (endpointFailed) sendOverMessageChannel(message)
+    else sendOverEndpoint(message)
+  }
+
+  Object.defineProperty(internals, 'postMessage', { value: postMessage })
+})()

@@ -1,0 +1,85 @@
+#include "bridge/page_scripts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace velmora::bridge {
+namespace {
+
+PageScriptSettings settings() {
+    PageScriptSettings s;
+    s.os_name = "linux";
+    s.invoke_key = "k3y!K3Y?k3y.K3Y#k3y$";
+    s.window_label = "main";
+    s.webview_label = "main";
+    s.message_handler_name = "velmora_ipc";
+    s.path_separator = "/";
+    s.path_delimiter = ":";
+    return s;
+}
+
+std::vector<std::string> render(const PageScriptSettings& s) {
+    const std::array<std::string_view, 1> plugins{"/* opener links */"};
+    const std::array<std::string_view, 2> apis{"/* page api */", "/* opener api */"};
+    return render_page_scripts(s, plugins, apis);
+}
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PageScripts, ComeInInjectionOrder) {
+    const std::vector<std::string> scripts = render(settings());
+    ASSERT_EQ(scripts.size(), 10u);
+    const std::string_view markers[] = {
+        "'isShell'",
+        "'postMessage'",
+        "'metadata'",
+        "'transformCallback'",
+        "plugins.path",
+        "__SHELL_EVENT_PLUGIN_INTERNALS__",
+        "data-shell-drag-region",
+        "/* opener links */",
+        "/* page api */",
+        "/* opener api */",
+    };
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_TRUE(contains(scripts[i], markers[i])) << "script " << i << " lacks " << markers[i];
+    }
+}
+
+TEST(PageScripts, FillEveryPlaceholderWithJsonLiterals) {
+    PageScriptSettings s = settings();
+    s.window_label = R"(my "window")";
+    s.use_https_scheme = true;
+    s.freeze_prototype = true;
+    std::vector<std::string> scripts = render(s);
+    scripts.push_back(render_webview_layer_script("velmora_ipc"));
+    for (const std::string& script : scripts) EXPECT_FALSE(contains(script, "__TEMPLATE_"));
+
+    EXPECT_TRUE(contains(scripts[2], R"(label: "my \"window\"")"));
+    EXPECT_TRUE(contains(scripts[2], R"(label: "main")"));
+    EXPECT_TRUE(contains(scripts[3], R"(const osName = "linux")"));
+    EXPECT_TRUE(contains(scripts[3], "if (true) Object.freeze(Object.prototype)"));
+    EXPECT_TRUE(contains(scripts[3], "const httpScheme = true ?"));
+    EXPECT_TRUE(contains(scripts[4], R"(sep: "/")"));
+    EXPECT_TRUE(contains(scripts[4], R"(delimiter: ":")"));
+    EXPECT_TRUE(contains(scripts.back(), R"(const handlerName = "velmora_ipc")"));
+}
+
+TEST(PageScripts, OnlyThePostMessageScriptHoldsTheInvokeKey) {
+    PageScriptSettings s = settings();
+    // A label shaped like a placeholder must not pull the key into another script.
+    s.window_label = "__TEMPLATE_invoke_key__";
+    s.webview_label = "__TEMPLATE_invoke_key__";
+    const std::vector<std::string> scripts = render(s);
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(contains(scripts[i], s.invoke_key), i == 1) << "script " << i;
+    }
+    EXPECT_TRUE(contains(scripts[1], R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
+    EXPECT_FALSE(contains(render_webview_layer_script(s.invoke_key), "__TEMPLATE_"));
+}
+
+}  // namespace
+}  // namespace velmora::bridge

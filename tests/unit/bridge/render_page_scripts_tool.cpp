@@ -1,0 +1,28 @@
+// Prints the rendered page scripts as JSON for the script tests:
+// { "layer": <web view layer script>, "page": [<page scripts in order>], "key": <invoke key> }.
+// Arguments: [os name] [https: 0 or 1]
+#include <iostream>
+#include <string>
+
+#include "bridge/message.hpp"
+#include "bridge/page_scripts.hpp"
+
+int main(int argc, char** argv) {
+    using namespace velmora::bridge;
+    PageScriptSettings settings;
+    settings.os_name = argc > 1 ? argv[1] : "linux";
+    settings.use_https_scheme = argc > 2 && std::string(argv[2]) == "1";
+    settings.invoke_key = "Test.Key-0123456789A";
+    settings.window_label = "main";
+    settings.webview_label = "main";
+    settings.message_handler_name = "velmora_ipc";
+    settings.path_separator = "/";
+    settings.path_delimiter = ":";
+
+    Json out;
+    out["layer"] = render_webview_layer_script(settings.message_handler_name);
+    out["page"] = render_page_scripts(settings, {}, {});
+    out["key"] = settings.invoke_key;
+    std::cout << out.dump() << '\n';
+    return 0;
+}
