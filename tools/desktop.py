@@ -93,6 +93,9 @@ def fresh_home():
         "XDG_CACHE_HOME": os.path.join(home, "cache"),
         "XDG_CONFIG_HOME": os.path.join(home, "config"),
         "XDG_RUNTIME_DIR": _runtime_dir(home),
+        # No accessibility bus runs under Xvfb; keep GTK from looking for one.
+        "NO_AT_BRIDGE": "1",
+        "GTK_A11Y": "none",
     }
 
 

@@ -85,6 +85,12 @@ class FrontEnd:
             raise AssertionError("the page sent no report") from None
 
 
+def own_diagnostics(stderr):
+    """The application's own lines on stderr, without the engine's environmental warnings."""
+    return [line for line in stderr.splitlines()
+            if line.strip() and "a11y" not in line and "accessibility" not in line]
+
+
 # A page's way to tell the test what it saw.
 REPORT_JS = """
 function report(value) {

@@ -28,7 +28,7 @@ class MainWindow(DisplayTestCase):
                 self.assertEqual(front.requests[0], "/")
                 self.assertTrue(self.probe.close("velmora-app"))
                 self.assertEqual(app.wait(), 0, app.stderr)
-                self.assertEqual(app.stderr.strip(), "")
+                self.assertEqual(harness.own_diagnostics(app.stderr), [])
 
     def test_second_start_reuses_the_data_folder_and_the_page_keeps_its_storage(self):
         with FrontEnd({"/": COUNTER_PAGE}) as front:
