@@ -1,0 +1,352 @@
+// Runs the rendered page scripts in a fake window and checks what the page side of the bridge
+// does: the callback registry, both transports, the argument encoder, the read-only members, the
+// hiding of the invoke key and the web view layer's guard of the ipc scheme.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import vm from 'node:vm'
+import { execFileSync } from 'node:child_process'
+
+const tool = process.env.VELMORA_RENDER_SCRIPTS
+const render = (args = []) => JSON.parse(execFileSync(tool, args, { encoding: 'utf8' }))
+const linux = render()
+const KEY = linux.key
+
+function reply(body, { status = 200, type = 'application/json', response = 'ok' } = {}) {
+  const headers = { 'Content-Type': type }
+  if (response) headers['Shell-Response'] = response
+  return new Response(body, { status, headers })
+}
+
+function makePage({ scripts = linux, respond = () => reply('null'), baseURI = 'https://app.example/' } = {}) {
+  const page = { fetches: [], posted: [], warnings: [], listeners: [], xhrSent: [], beacons: [] }
+  class FakeNode {
+    get baseURI() {
+      return baseURI
+    }
+  }
+  class FakeDocument extends FakeNode {
+    addEventListener(type, listener) {
+      page.listeners.push({ type, listener })
+    }
+  }
+  class FakeXMLHttpRequest {
+    open(method, url) {
+      this.url = url
+    }
+    send(body) {
+      page.xhrSent.push({ url: this.url, body })
+    }
+  }
+  const context = {
+    console: { warn: (...args) => page.warnings.push(args), error: () => {}, log: console.log },
+    crypto,
+    setInterval,
+    clearInterval,
+    setTimeout,
+    fetch: async (url, init) => {
+      page.fetches.push({ url, init })
+      return respond(url, init)
+    },
+    Headers,
+    Request,
+    Response,
+    URL,
+    Blob,
+    FormData,
+    DOMException,
+    Node: FakeNode,
+    document: new FakeDocument(),
+    XMLHttpRequest: FakeXMLHttpRequest,
+    navigator: { sendBeacon: (url, data) => page.beacons.push({ url, data }) > 0 },
+    webkit: { messageHandlers: { velmora_ipc: { postMessage: (text) => page.posted.push(text) } } }
+  }
+  vm.createContext(context)
+  vm.runInContext('var window = globalThis', context)
+  vm.runInContext(scripts.layer, context)
+  for (const script of scripts.page) vm.runInContext(script, context)
+  page.window = context
+  page.internals = context.__SHELL_INTERNALS__
+  page.run = (code) => vm.runInContext(code, context)
+  return page
+}
+
+async function waitFor(condition) {
+  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 1))
+  assert.ok(condition(), 'condition not reached')
+}
+
+const text = (buffer) => Buffer.from(buffer).toString()
+
+test('bridge object and page globals are set up read-only', () => {
+  const { window, internals } = makePage()
+  const members = ['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc',
+    'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke']
+  for (const name of members) {
+    const descriptor = Object.getOwnPropertyDescriptor(internals, name)
+    assert.ok(descriptor, name)
+    assert.equal(descriptor.writable, false, name)
+    assert.equal(descriptor.enumerable, false, name)
+    assert.equal(descriptor.configurable, false, name)
+  }
+  assert.deepEqual(Object.keys(internals), ['plugins'])
+  assert.throws(() => vm.runInContext('"use strict"; window.__SHELL_INTERNALS__ = {}', window))
+  assert.throws(() => vm.runInContext('"use strict"; window.__SHELL_INTERNALS__.invoke = null', window))
+  assert.equal(window.isShell, true)
+  assert.ok(Object.isFrozen(internals.__SHELL_PATTERN__))
+  assert.equal(internals.__SHELL_PATTERN__.pattern, 'brownfield')
+  assert.ok(Object.isFrozen(internals.ipc))
+  assert.ok(Object.isFrozen(window.ipc))
+  assert.equal(internals.metadata.currentWindow.label, 'main')
+  assert.equal(internals.metadata.currentWebview.label, 'main')
+  assert.deepEqual({ ...internals.plugins.path }, { sep: '/', delimiter: ':' })
+})
+
+test('callback registry', () => {
+  const { internals, warnings } = makePage()
+  const seen = []
+  const once = internals.transformCallback((data) => seen.push(data), true)
+  assert.ok(Number.isInteger(once) && once >= 0 && once <= 0xffffffff)
+  internals.runCallback(once, 'a')
+  internals.runCallback(once, 'b')
+  assert.deepEqual(seen, ['a'])
+  assert.deepEqual(warnings, [[`[SHELL] Couldn't find callback id ${once}. This might happen when ` +
+    'the app is reloaded while the native side is running an asynchronous operation.']])
+
+  const kept = internals.transformCallback((data) => seen.push(data))
+  internals.runCallback(kept, 'c')
+  internals.runCallback(kept, 'd')
+  internals.unregisterCallback(kept)
+  assert.equal(internals.callbacks.has(kept), false)
+  assert.deepEqual(seen, ['a', 'c', 'd'])
+})
+
+test('invoke goes over the bridge endpoint and settles from the response', async () => {
+  const replies = [
+    reply('"Hello"'),
+    reply('"plugin tray not found"', { response: 'error' }),
+    reply('missing Origin header', { status: 500, type: 'text/plain', response: null }),
+    reply(new Uint8Array([1, 2, 3]), { type: 'application/octet-stream' })
+  ]
+  const page = makePage({ respond: () => replies.shift() })
+  const { internals, fetches } = page
+
+  const options = { headers: { 'X-Extra': '1', 'shell-invoke-key': 'forged', 'Content-Type': 'x' } }
+  assert.equal(await internals.invoke('greet', { name: 'Mira' }, options), 'Hello')
+  const { url, init } = fetches[0]
+  assert.equal(url, 'ipc://localhost/greet')
+  assert.equal(init.method, 'POST')
+  assert.equal(init.body, '{"name":"Mira"}')
+  const headers = new Headers(init.headers)
+  assert.equal(headers.get('Content-Type'), 'application/json')
+  assert.equal(headers.get('Shell-Invoke-Key'), KEY)
+  assert.equal(headers.get('X-Extra'), '1')
+  assert.match(headers.get('Shell-Callback'), /^\d+$/)
+  assert.match(headers.get('Shell-Error'), /^\d+$/)
+  assert.equal(internals.callbacks.size, 0)
+
+  await assert.rejects(internals.invoke('plugin:tray|new'), (e) => e === 'plugin tray not found')
+  assert.equal(fetches[1].url, 'ipc://localhost/plugin%3Atray%7Cnew')
+  await assert.rejects(internals.invoke('greet'), (e) => e === 'missing Origin header')
+  const raw = await internals.invoke('plugin:image|rgba')
+  assert.deepEqual([...new Uint8Array(raw)], [1, 2, 3])
+  assert.equal(internals.callbacks.size, 0)
+  assert.deepEqual(page.posted, [])
+})
+
+test('a failed endpoint switches the document to postMessage for good', async () => {
+  const page = makePage({ respond: () => Promise.reject(new TypeError('Load failed')) })
+  const { internals } = page
+  const first = internals.invoke('greet', { name: 'Mira' })
+  await waitFor(() => page.posted.length === 1)
+  assert.equal(page.warnings[0][0],
+    'IPC custom protocol failed, Shell will now use the postMessage interface instead')
+  const message = JSON.parse(page.posted[0])
+  assert.deepEqual(Object.keys(message),
+    ['cmd', 'callback', 'error', 'options', 'payload', '__SHELL_INVOKE_KEY__'])
+  assert.equal(message.cmd, 'greet')
+  assert.deepEqual(message.payload, { name: 'Mira' })
+  assert.deepEqual(message.options, { customProtocolIpcBlocked: true })
+  assert.equal(message.__SHELL_INVOKE_KEY__, KEY)
+  internals.runCallback(message.callback, 'Hi')
+  assert.equal(await first, 'Hi')
+
+  const second = internals.invoke('plugin:event|emit', {}, { headers: { a: 'b' } })
+  assert.equal(page.posted.length, 2)
+  assert.equal(page.fetches.length, 1)
+  const again = JSON.parse(page.posted[1])
+  assert.deepEqual(again.options, { headers: { a: 'b' }, customProtocolIpcBlocked: true })
+  internals.runCallback(again.error, 'no')
+  await assert.rejects(second, (e) => e === 'no')
+})
+
+test('argument encoder', async () => {
+  const page = makePage()
+  const payload = page.run(`({
+    map: new Map([['a', 1]]),
+    bytes: new Uint8Array([1, 2]),
+    buffer: new Uint8Array([3]).buffer,
+    channel: { __SHELL_TO_IPC_KEY__: () => '__CHANNEL__:9' },
+    other: new Int16Array([5]),
+    plain: [1, 2]
+  })`)
+  const expected =
+    '{"map":{"a":1},"bytes":[1,2],"buffer":[3],"channel":"__CHANNEL__:9","other":{"0":5},"plain":[1,2]}'
+  await page.internals.invoke('x', payload)
+  assert.equal(page.fetches[0].init.body, expected)
+
+  for (const binary of ['new Uint8Array([1]).buffer', 'new Uint16Array([1])']) {
+    const value = page.run(binary)
+    await page.internals.invoke('x', value)
+    const { init } = page.fetches.at(-1)
+    assert.equal(init.body, value, binary)
+    assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
+  }
+  // A plain array is sent as its text form.
+  await page.internals.invoke('x', page.run('[1, 2]'))
+  const { init } = page.fetches.at(-1)
+  assert.equal(text(init.body), '1,2')
+  assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
+})
+
+test('the invoke key never reaches page code', async () => {
+  const page = makePage({
+    respond: (url, init) => {
+      new Request(url, init) // the engine reads the request options
+      return Promise.reject(new TypeError('blocked'))
+    }
+  })
+  page.run(`
+    var seen = []
+    const grab = function () { seen.push(this); return undefined }
+    for (const name of ['toJSON', '__SHELL_TO_IPC_KEY__', 'signal', 'mode', 'credentials', 'cache',
+                        'redirect', 'referrer', 'integrity', 'keepalive', 'window', 'duplex']) {
+      Object.defineProperty(Object.prototype, name, { get: grab, configurable: true })
+    }
+    Object.defineProperty(Map, Symbol.hasInstance, { value: (v) => { seen.push(v); return false } })
+    const stringify = JSON.stringify
+    JSON.stringify = (...args) => { seen.push(args); return stringify(...args) }
+    window.fetch = (...args) => { seen.push(args); return Promise.reject(new TypeError('x')) }
+    window.ipc = { postMessage: (t) => seen.push(t) }
+    window.webkit.messageHandlers.velmora_ipc.postMessage = (t) => seen.push(t)
+  `)
+  page.internals.invoke('greet', { name: 'Mira' })
+  await waitFor(() => page.posted.length === 1)
+  page.internals.invoke('greet', { name: 'Again' })
+  assert.equal(page.posted.length, 2)
+  assert.ok(page.posted.every((message) => message.includes(KEY)))
+
+  const visited = new Set()
+  const holdsKey = (value) => {
+    if (typeof value === 'string') return value.includes(KEY)
+    if (value === null || typeof value !== 'object' || visited.has(value)) return false
+    visited.add(value)
+    return Reflect.ownKeys(value).some((k) => {
+      const descriptor = Object.getOwnPropertyDescriptor(value, k)
+      return descriptor && 'value' in descriptor && holdsKey(descriptor.value)
+    })
+  }
+  const seen = page.window.seen
+  assert.ok(seen.length > 0)
+  assert.equal(seen.some(holdsKey), false)
+})
+
+test('file and endpoint URLs follow the operating system', async () => {
+  const linuxPage = makePage()
+  assert.equal(linuxPage.internals.convertFileSrc('/tmp/a b'), 'asset://localhost/%2Ftmp%2Fa%20b')
+  const windows = makePage({ scripts: render(['windows']) })
+  assert.equal(windows.internals.convertFileSrc('C:\\a'), 'http://asset.localhost/C%3A%5Ca')
+  await windows.internals.invoke('greet', { name: 'Mira' })
+  assert.equal(windows.fetches[0].url, 'http://ipc.localhost/greet')
+  const https = makePage({ scripts: render(['windows', '1']) })
+  assert.equal(https.internals.convertFileSrc('x', 'ipc'), 'https://ipc.localhost/x')
+})
+
+test('the web view layer turns unreadable bodies for the ipc scheme into ArrayBuffers', async () => {
+  const page = makePage()
+  await page.run(`fetch('ipc://localhost/x', { method: 'POST', body: new Blob(['hi'], { type: 'text/plain' }) })`)
+  let { url, init } = page.fetches.at(-1)
+  assert.equal(url, 'ipc://localhost/x')
+  assert.ok(init.body instanceof ArrayBuffer)
+  assert.equal(text(init.body), 'hi')
+  assert.equal(new Headers(init.headers).get('Content-Type'), 'text/plain')
+
+  await page.run(`const form = new FormData(); form.append('a', new Blob(['file']), 'f.txt');
+    fetch('IPC://localhost/x', { method: 'POST', body: form })`)
+  ;({ init } = page.fetches.at(-1))
+  assert.ok(init.body instanceof ArrayBuffer)
+  assert.match(text(init.body), /name="a"; filename="f.txt"[\s\S]*file/)
+  assert.match(new Headers(init.headers).get('Content-Type'), /^multipart\/form-data; boundary=/)
+
+  await page.run(`fetch(new Request('ipc://localhost/r', { method: 'POST', body: new Blob(['req']) }))`)
+  ;({ url, init } = page.fetches.at(-1))
+  assert.equal(url, 'ipc://localhost/r')
+  assert.equal(init.method, 'POST')
+  assert.equal(text(init.body), 'req')
+
+  await page.run(`const b = new Blob(['spoof']); Object.setPrototypeOf(b, ArrayBuffer.prototype);
+    fetch('ipc://localhost/s', { method: 'POST', body: b })`)
+  assert.ok(page.fetches.at(-1).init.body instanceof ArrayBuffer)
+
+  const blob = page.run(`new Blob(['web'])`)
+  await page.window.fetch('https://example.com/', { method: 'POST', body: blob })
+  assert.equal(page.fetches.at(-1).init.body, blob)
+
+  const relative = makePage({ baseURI: 'ipc://localhost/' })
+  await relative.run(`fetch('y', { method: 'POST', body: new Blob(['z']) })`)
+  assert.equal(relative.fetches[0].url, 'ipc://localhost/y')
+  assert.equal(text(relative.fetches[0].init.body), 'z')
+
+  page.run(`var xhr = new XMLHttpRequest(); xhr.open('POST', 'ipc://localhost/x'); xhr.send(new Blob(['q']))`)
+  await waitFor(() => page.xhrSent.length === 1)
+  assert.equal(text(page.xhrSent[0].body), 'q')
+  assert.throws(() => page.run(`var sync = new XMLHttpRequest(); sync.open('POST', 'ipc://localhost/x', false);
+    sync.send(new Blob(['q']))`))
+  assert.equal(page.run(`navigator.sendBeacon('ipc://localhost/x', new Blob(['b']))`), false)
+  assert.equal(page.beacons.length, 0)
+
+  page.run(`window.ipc.postMessage('hello')`)
+  assert.deepEqual(page.posted, ['hello'])
+})
+
+test('drag regions', () => {
+  const page = makePage()
+  const { listener } = page.listeners.find((l) => l.type === 'mousedown')
+  const press = (region, button, detail) => {
+    const event = {
+      target: { getAttribute: (name) => (name === 'data-shell-drag-region' ? region : null) },
+      button,
+      detail,
+      prevented: false,
+      stopped: false,
+      preventDefault() { this.prevented = true },
+      stopImmediatePropagation() { this.stopped = true }
+    }
+    listener(event)
+    return event
+  }
+  const single = press('', 0, 1)
+  assert.ok(single.prevented && single.stopped)
+  assert.equal(page.fetches.at(-1).url, 'ipc://localhost/plugin%3Awindow%7Cstart_dragging')
+  assert.equal(page.fetches.at(-1).init.body, '{}')
+  press('true', 0, 2)
+  assert.equal(page.fetches.at(-1).url, 'ipc://localhost/plugin%3Awindow%7Cinternal_toggle_maximize')
+  for (const [region, button, detail] of [['false', 0, 1], [null, 0, 1], ['', 2, 1], ['', 0, 3]]) {
+    assert.equal(press(region, button, detail).prevented, false)
+  }
+  assert.equal(page.fetches.length, 2)
+})
+
+test('events reach the listeners named by the native side', () => {
+  const { window, internals } = makePage()
+  const got = []
+  const handlerId = internals.transformCallback((event) => got.push({ ...event }))
+  window.__internal_unstable_listeners_object_id__ = {
+    'shell://resize': { 3: { target: { kind: 'Any' }, handlerId } }
+  }
+  window.__internal_unstable_listeners_function_id__({ event: 'shell://resize', payload: { width: 1 } }, [4, 3])
+  assert.deepEqual(got, [{ event: 'shell://resize', payload: { width: 1 }, id: 3 }])
+
+  window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('shell://resize', 3)
+  assert.equal(internals.callbacks.has(handlerId), false)
+  assert.ok(window.__internal_unstable_listeners_object_id__['shell://resize'][3])
+})
