@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/first_url.hpp"
 
 namespace {
@@ -17,7 +19,8 @@ TEST(FirstUrl, ResolvesTheWindowPageAgainstTheFrontEnd) {
     const auto relative = [](const char* path) {
         return WindowUrl{WindowUrl::Kind::AppRelative, path};
     };
-    const Case cases[] = {
+    const auto external = [](const char* url) { return WindowUrl{WindowUrl::Kind::External, url}; };
+    const std::vector<Case> cases = {
         {"https://app.velmora.example/", relative("index.html"), "https://app.velmora.example/"},
         {"https://app.velmora.example/app/?a=1", relative("index.html"),
          "https://app.velmora.example/app/?a=1"},
@@ -34,10 +37,9 @@ TEST(FirstUrl, ResolvesTheWindowPageAgainstTheFrontEnd) {
         {"https://app.velmora.example/app/", relative("/root.html"),
          "https://app.velmora.example/root.html"},
         {"http://127.0.0.1:47800/", relative("index.html"), "http://127.0.0.1:47800/"},
-        {"https://app.velmora.example/",
-         {WindowUrl::Kind::External, "https://other.example/x"},
+        {"https://app.velmora.example/", external("https://other.example/x"),
          "https://other.example/x"},
-        {"https://app.velmora.example/", {WindowUrl::Kind::External, "no scheme"}, std::nullopt},
+        {"https://app.velmora.example/", external("no scheme"), std::nullopt},
     };
     for (const Case& c : cases) {
         const auto frontend = Url::parse(c.frontend);

@@ -13,7 +13,8 @@ using namespace velmora::manifest;
 TEST(WindowRecord, OmittedKeysTakeTheDefaults) {
     auto record = window_record_from_json(json{{"label", "main"}});
     ASSERT_TRUE(record.ok()) << record.error();
-    EXPECT_EQ(*record, WindowRecord{});
+    const WindowRecord defaults;
+    EXPECT_EQ(*record, defaults);
     EXPECT_EQ(record->width, 800);
     EXPECT_EQ(record->height, 600);
     EXPECT_EQ(record->url, (WindowUrl{WindowUrl::Kind::AppRelative, "index.html"}));
