@@ -1,15 +1,22 @@
 #include "app/run.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "app/bridge_hooks.hpp"
+#include "app/command_router.hpp"
 #include "app/diagnostics.hpp"
 #include "app/main_window.hpp"
 #include "app/manifest_worker.hpp"
+#include "bridge/bridge.hpp"
+#include "bridge/invoke_key.hpp"
 #include "bridge/opener/opener_plugin.hpp"
+#include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"
 #include "host/platform.hpp"
 #include "manifest/fixed_runtime.hpp"
+#include "manifest/permissions/permission_gate.hpp"
 #include "shell/builtin_groups.hpp"
 
 namespace velmora::app {
@@ -23,9 +30,43 @@ void set_fixed_runtime_folder(const manifest::AppManifest& manifest) {
     if (folder) host::set_environment_variable(k_browser_folder_variable, *folder);
 }
 
+void write_diagnostic(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
+                                          const manifest::WindowRecord& record,
+                                          const std::vector<shell::Plugin>& plugins,
+                                          const std::string& invoke_key) {
+    bridge::PageScriptSettings settings;
+    settings.os_name = "linux";
+    settings.invoke_key = invoke_key;
+    // Each window holds one web view, and both carry the window record's label.
+    settings.window_label = record.label;
+    settings.webview_label = record.label;
+    settings.use_https_scheme = record.use_https_scheme;
+    settings.freeze_prototype = manifest.app.security.freeze_prototype;
+    settings.message_handler_name = host::k_message_handler_name;
+    settings.path_separator = "/";
+    settings.path_delimiter = ":";
+
+    std::vector<std::string_view> plugin_scripts;
+    for (const shell::Plugin& plugin : plugins)
+        plugin_scripts.insert(plugin_scripts.end(), plugin.page_scripts.begin(),
+                              plugin.page_scripts.end());
+
+    std::vector<std::string> scripts{bridge::render_webview_layer_script(settings.message_handler_name)};
+    for (std::string& script :
+         bridge::render_page_scripts(settings, plugin_scripts, manifest.global_page_api_scripts))
+        scripts.push_back(std::move(script));
+    return scripts;
+}
+
 }  // namespace
 
-StartupOptions shipped_options() { return StartupOptions{host::default_runtime_probe()}; }
+StartupOptions shipped_options() {
+    return StartupOptions{host::default_runtime_probe(), command_router};
+}
 
 void run(const StartupOptions& options) {
     // The shell's defaults: a router whose application-command handler takes nothing.
@@ -33,10 +74,15 @@ void run(const StartupOptions& options) {
     std::vector<shell::Plugin> plugins;
 
     plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    router.set_command_router(options.command_router);
 
     const manifest::AppManifest manifest =
         assemble_manifest(host::run_on_thread, [] { return manifest::build_manifest(); });
     set_fixed_runtime_folder(manifest);
+    // Made once, before any page exists, and never written anywhere but the page scripts.
+    const std::string invoke_key = bridge::make_invoke_key(host::random_key_bytes());
+    auto gate = manifest::PermissionGate::compiled(manifest.frontend.frontend_address);
+    if (!gate) exit_fatally(run_failure(gate.error()));
 
     auto loop = host::create_event_loop(options.runtime_probe);
     if (!loop) exit_fatally(run_failure(loop.error()));
@@ -50,6 +96,22 @@ void run(const StartupOptions& options) {
         router.register_plugin(group.name, std::move(group.handler));
     }
 
+    bridge::BridgeServices services;
+    services.post = [&host](std::function<void()> task) { host.post(std::move(task)); };
+    services.evaluate = [&host](const std::string& label, const std::string& script) {
+        host.evaluate_script(label, script);
+    };
+    services.has_webview = [&host](const std::string& label) { return host.has_webview(label); };
+    services.diagnose = write_diagnostic;
+    services.admit = [&gate](const bridge::Request& request) {
+        // The calling web view's window carries the web view's own label.
+        auto checked = (*gate)->check(request, request.webview_label);
+        return bridge::Admission{checked.admitted, std::move(checked.granted),
+                                 std::move(checked.refusal)};
+    };
+    // Registers the channel facility after the built-in groups.
+    bridge::Bridge bridge(invoke_key, router, std::move(services));
+
     for (shell::Plugin& plugin : plugins) {
         const Status started = plugin.initialize
                                    ? plugin.initialize(manifest.plugin_settings(plugin.name))
@@ -62,6 +124,9 @@ void run(const StartupOptions& options) {
         for (const manifest::WindowRecord& record : manifest.app.windows) {
             if (!record.create) continue;
             WebViewPreparation preparation;
+            preparation.document_start_scripts =
+                document_scripts(manifest, record, plugins, invoke_key);
+            preparation.hooks = bridge_hooks(bridge, invoke_key);
             preparation.hooks.hold_close = [](const std::string&) { return false; };
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));

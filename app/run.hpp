@@ -1,5 +1,6 @@
 #pragma once
 // The start-up sequence: assembles the shell and hands the main thread to its event loop.
+#include "bridge/router.hpp"
 #include "host/host.hpp"
 
 namespace velmora::app {
@@ -7,6 +8,8 @@ namespace velmora::app {
 struct StartupOptions {
     // Whether the web view engine can run; replaceable so a test can simulate its absence.
     host::RuntimeProbe runtime_probe;
+    // The handler of application commands.
+    bridge::CommandHandler command_router;
 };
 
 StartupOptions shipped_options();

@@ -13,6 +13,10 @@
 
 namespace velmora::host {
 
+// The name under which pages reach the web view's message channel
+// (window.webkit.messageHandlers.<name> on WebKitGTK).
+inline constexpr const char* k_message_handler_name = "velmora";
+
 using bridge::HttpRequest;
 using bridge::HttpResponse;
 

@@ -7,7 +7,6 @@
 namespace velmora::host::gtk {
 namespace {
 
-constexpr const char* k_message_handler = "velmora";
 constexpr const char* k_missing_runtime = "Could not find the webview runtime, make sure it is installed";
 
 gboolean run_task(gpointer data) {
@@ -84,10 +83,10 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
         webkit_user_script_unref(script);
     }
     g_signal_connect(state->content.get(),
-                     (std::string("script-message-received::") + k_message_handler).c_str(),
+                     (std::string("script-message-received::") + k_message_handler_name).c_str(),
                      G_CALLBACK(on_script_message), state.get());
     webkit_user_content_manager_register_script_message_handler(state->content.get(),
-                                                                k_message_handler);
+                                                                k_message_handler_name);
 
     GtkWidget* webview = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                  context_for(setup), "user-content-manager",

@@ -49,5 +49,7 @@ gboolean drive_dialog(gpointer) {
 
 int main() {
     g_timeout_add(100, drive_dialog, nullptr);
-    velmora::app::run(velmora::app::StartupOptions{[] { return false; }});
+    auto options = velmora::app::shipped_options();
+    options.runtime_probe = [] { return false; };
+    velmora::app::run(options);
 }

@@ -1,0 +1,53 @@
+// The real shell with a few extra application commands that only the tests need: echoes in both
+// body forms, a reply of a chosen size, and a reply that comes late from another thread.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/command_router.hpp"
+#include "app/run.hpp"
+
+namespace {
+
+using velmora::bridge::Bytes;
+using velmora::bridge::Invocation;
+using velmora::bridge::Json;
+
+bool test_commands(Invocation& call) {
+    const std::string& command = call.request.command;
+    if (command == "echo") {
+        if (const auto* bytes = std::get_if<Bytes>(&call.request.body))
+            call.responder.resolve_raw(*bytes);
+        else
+            call.responder.resolve(std::get<Json>(call.request.body));
+        return true;
+    }
+    if (command == "sized") {
+        // {"size": n, "raw": bool}: a JSON array text or a byte string of exactly n bytes.
+        const Json& args = std::get<Json>(call.request.body);
+        const auto size = args.value("size", std::size_t{0});
+        if (args.value("raw", false)) {
+            call.responder.resolve_raw(Bytes(size, 7));
+        } else {
+            std::string text = "[\"" + std::string(size > 4 ? size - 4 : 0, 'x') + "\"]";
+            call.responder.reply(velmora::bridge::Reply::success_json_text(text));
+        }
+        return true;
+    }
+    if (command == "slow") {
+        std::thread([responder = std::move(call.responder)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            responder.resolve("late");
+        }).detach();
+        return true;
+    }
+    return velmora::app::command_router(call);
+}
+
+}  // namespace
+
+int main() {
+    auto options = velmora::app::shipped_options();
+    options.command_router = test_commands;
+    velmora::app::run(options);
+}
