@@ -4,8 +4,10 @@
 // It also keeps request bodies that WebKitGTK cannot hand over safely away from the bridge
 // scheme: reading a Blob body of a custom-scheme request crashes the UI process (seen with
 // WebKitGTK 2.50 and 2.52). Every request to the "ipc:" scheme leaves the page with a body that
-// is a string, an ArrayBuffer or a view of one; anything else is read into an ArrayBuffer first.
-// This can go once no supported WebKitGTK release has the fault.
+// is a string, an ArrayBuffer or a view of one; anything else is read into an ArrayBuffer first,
+// and a body that cannot be read (a Request holding a FormData with files) fails the fetch. This
+// covers fetch, XMLHttpRequest and sendBeacon of this frame; it can go once no supported
+// WebKitGTK release has the fault.
 ;(function () {
   const handlerName = __TEMPLATE_message_handler_name__
 
@@ -38,6 +40,8 @@
   const requestUrl = Object.getOwnPropertyDescriptor(RequestConstructor.prototype, 'url').get
   const requestArrayBuffer = RequestConstructor.prototype.arrayBuffer
   const responseArrayBuffer = ResponseConstructor.prototype.arrayBuffer
+  const BlobConstructor = window.Blob
+  const formDataIterator = FormData.prototype.entries
   const baseUri = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get
   const xhrOpen = XMLHttpRequest.prototype.open
   const xhrSend = XMLHttpRequest.prototype.send
@@ -98,13 +102,42 @@
     })
   }
 
-  async function safeBody(body, headers) {
-    const response = new ResponseConstructor(body)
+  function formDataEntries(value) {
+    try {
+      return apply(formDataIterator, value, [])
+    } catch {
+      return null
+    }
+  }
+
+  // WebKit cannot read a FormData that holds files from script either ("Unable to read form
+  // data blob"), so such a body is written out as multipart/form-data here.
+  function encodeFormData(entries) {
+    const boundary = '----ShellFormBoundary' + Math.random().toString(16).slice(2)
+    const quote = (text) =>
+      String(text).replace(/"/g, '%22').replace(/\r/g, '%0D').replace(/\n/g, '%0A')
+    const parts = []
+    for (const [name, value] of entries) {
+      const disposition = `--${boundary}\r\nContent-Disposition: form-data; name="${quote(name)}"`
+      if (typeof value === 'string') {
+        parts.push(`${disposition}\r\n\r\n${value}\r\n`)
+      } else {
+        const type = value.type || 'application/octet-stream'
+        parts.push(`${disposition}; filename="${quote(value.name)}"\r\n`)
+        parts.push(`Content-Type: ${type}\r\n\r\n`, value, '\r\n')
+      }
+    }
+    parts.push(`--${boundary}--\r\n`)
+    return { body: new BlobConstructor(parts), type: `multipart/form-data; boundary=${boundary}` }
+  }
+
+  // Reads any other body into an ArrayBuffer, with the content type it would have had.
+  async function safeBody(body) {
+    const entries = formDataEntries(body)
+    const form = entries && encodeFormData(entries)
+    const response = new ResponseConstructor(form ? form.body : body)
     const buffer = await bufferOf(responseArrayBuffer, response)
-    const contentType = response.headers.get('Content-Type')
-    const merged = new HeadersConstructor(headers)
-    if (contentType && !merged.has('Content-Type')) merged.set('Content-Type', contentType)
-    return { buffer, headers: merged }
+    return { buffer, contentType: form ? form.type : response.headers.get('Content-Type') }
   }
 
   async function wrappedFetch(input, init) {
@@ -118,7 +151,9 @@
     const options = { __proto__: null, ...init }
     if (requestTarget !== null) return fetchBridgeRequest(url.href, input, options)
     if (!isSafeBody(options.body)) {
-      const { buffer, headers } = await safeBody(options.body, options.headers)
+      const { buffer, contentType } = await safeBody(options.body)
+      const headers = new HeadersConstructor(options.headers)
+      if (contentType && !headers.has('Content-Type')) headers.set('Content-Type', contentType)
       options.body = buffer
       options.headers = headers
     }
@@ -140,8 +175,11 @@
       throw new DOMException('this body cannot be sent synchronously to ipc:', 'InvalidAccessError')
     }
     const xhr = this
-    bufferOf(responseArrayBuffer, new ResponseConstructor(body)).then(
-      (buffer) => apply(xhrSend, xhr, [buffer]),
+    safeBody(body).then(
+      ({ buffer, contentType }) => {
+        if (contentType) xhr.setRequestHeader('Content-Type', contentType)
+        apply(xhrSend, xhr, [new Uint8Array(buffer)])
+      },
       () => xhr.abort()
     )
   }

@@ -33,8 +33,11 @@ function makePage({ scripts = linux, respond = () => reply('null'), baseURI = 'h
     open(method, url) {
       this.url = url
     }
+    setRequestHeader(name, value) {
+      this.headers = { ...this.headers, [name]: value }
+    }
     send(body) {
-      page.xhrSent.push({ url: this.url, body })
+      page.xhrSent.push({ url: this.url, body, headers: this.headers })
     }
   }
   const context = {
