@@ -129,9 +129,10 @@ class Application:
         return self.process.returncode
 
     def stop(self):
-        if self.process and self.process.poll() is None:
+        """Kills the process if it still runs; keeps what it wrote."""
+        if self.process and self.process.returncode is None:
             self.process.kill()
-            self.process.communicate()
+            self.stdout, self.stderr = self.process.communicate()
 
     def cleanup(self):
         self.stop()

@@ -1,0 +1,213 @@
+"""The page bridge in the real web view: both transports, the endpoint's replies, raw bytes,
+the invoke key and a reload while a command runs."""
+import os
+import unittest
+
+from harness import REPORT_JS, DisplayTestCase, FrontEnd, own_diagnostics
+
+TEST_APP = os.environ.get("VELMORA_BRIDGE_TEST_APP", "")
+
+
+def page(body, head=""):
+    return f"""<!doctype html><html><head>{head}<script>{REPORT_JS}
+const shell = window.__SHELL_INTERNALS__;
+async function settle(promise) {{
+  try {{ return {{ok: await promise}}; }} catch (e) {{ return {{err: e}}; }}
+}}
+function bytesOf(buffer) {{
+  return buffer instanceof ArrayBuffer ? Array.from(new Uint8Array(buffer)) : 'not an ArrayBuffer';
+}}
+const warnings = [];
+const warn = console.warn.bind(console);
+console.warn = (...args) => {{ warnings.push(args.map(String).join(' ')); warn(...args); }};
+addEventListener('load', async () => {{ try {{ {body} }} catch (e) {{ report({{crash: String(e)}}); }} }});
+</script></head><body>bridge test</body></html>"""
+
+
+GREET_PAGE = page("""
+  const greeting = await settle(shell.invoke('greet', {name: 'Mira'}));
+  const results = {greeting};
+  results.opener = await settle(shell.invoke('plugin:opener|open_path', {path: '/'}));
+  results.capital = await settle(shell.invoke('Greet', {name: 'Mira'}));
+  results.tray = await settle(shell.invoke('plugin:tray|new'));
+  results.missing = await settle(shell.invoke('greet', {}));
+  results.number = await settle(shell.invoke('greet', {name: 5}));
+  results.bytes = await settle(shell.invoke('greet', new Uint8Array([1, 2])));
+  results.echo = bytesOf((await settle(shell.invoke('echo', new Uint8Array([0, 1, 254, 255])))).ok);
+  results.unknownData = await settle(shell.invoke('plugin:__SHELL_CHANNEL__|fetch', null,
+                                                  {headers: {'Shell-Channel-Id': '4000000'}}));
+  results.warnings = warnings;
+  report(results);
+""")
+
+ENDPOINT_PAGE = page("""
+  async function call(method, headers, body) {
+    const init = {method, headers};
+    if (body !== undefined) init.body = body;
+    const response = await fetch('ipc://localhost/greet', init);
+    return {status: response.status, text: await response.text(),
+            type: response.headers.get('Content-Type')};
+  }
+  const key = {'Shell-Invoke-Key': 'not-the-key'};
+  const ids = {'Shell-Callback': '1', 'Shell-Error': '2'};
+  const json = {'Content-Type': 'application/json'};
+  const cases = {
+    get: await call('GET', {}),
+    options: await call('OPTIONS', {}),
+    noKey: await call('POST', {}),
+    noCallback: await call('POST', {...key}),
+    negativeCallback: await call('POST', {...key, 'Shell-Callback': '-7'}),
+    plusCallbackNoError: await call('POST', {...key, 'Shell-Callback': '+7'}),
+    overflowError: await call('POST', {...key, 'Shell-Callback': '7', 'Shell-Error': '4294967296'}),
+    charset: await call('POST', {...key, ...ids, 'Content-Type': 'application/json; charset=utf-8'}, '{}'),
+    badType: await call('POST', {...key, ...ids, 'Content-Type': 'no type'}, '{}'),
+  };
+  // A wrong key with every header right is dropped: the request is never answered.
+  const dropped = await Promise.race([
+    call('POST', {...key, ...ids, ...json}, '{"name":"x"}').then(() => 'answered'),
+    new Promise((resolve) => setTimeout(() => resolve('no reply'), 1500)),
+  ]);
+  window.ipc.postMessage(JSON.stringify({cmd: 'greet', callback: 1, error: 2, payload: {},
+                                         __SHELL_INVOKE_KEY__: 'posted-wrong-key'}));
+  report({cases, dropped});
+""")
+
+# A front end whose policy forbids the ipc: scheme: the page falls back to the message channel.
+BLOCKED_PAGE = page("""
+  const results = {};
+  results.greeting = await settle(shell.invoke('greet', {name: 'Mira'}));
+  results.warningsAfterFirst = warnings.slice();
+  results.refused = await settle(shell.invoke('plugin:window|start_dragging'));
+  results.raw = (await settle(shell.invoke('echo', new Uint8Array([5, 6, 7])))).ok;
+  const big = await settle(shell.invoke('sized', {size: 10241}));
+  results.bigLength = big.ok ? JSON.stringify(big.ok).length : big;
+  const exact = await settle(shell.invoke('sized', {size: 10240}));
+  results.exactLength = exact.ok ? JSON.stringify(exact.ok).length : exact;
+  results.warnings = warnings;
+  report(results);
+""")
+
+HOSTILE_PAGE = page("""
+  const headers = {'Shell-Invoke-Key': 'guess', 'Shell-Callback': '1', 'Shell-Error': '2',
+                   'Content-Type': 'application/octet-stream'};
+  const attempts = [];
+  const quick = (p) => Promise.race([p.then(() => 'answered', (e) => 'failed: ' + e),
+                                     new Promise((r) => setTimeout(() => r('no reply'), 800))]);
+  attempts.push(await quick(fetch('ipc://localhost/greet',
+                                  {method: 'POST', headers, body: new Blob(['blob body'])})));
+  const form = new FormData();
+  form.append('a', new Blob(['x']));
+  attempts.push(await quick(fetch('ipc://localhost/greet', {method: 'POST', headers, body: form})));
+  // A frame's own fetch has none of the page scripts.
+  const frame = document.createElement('iframe');
+  document.body.appendChild(frame);
+  attempts.push(await quick(frame.contentWindow.fetch('ipc://localhost/greet',
+                                  {method: 'POST', headers, body: new Blob(['frame'])})));
+  attempts.push(await quick(new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', 'ipc://localhost/greet');
+    for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
+    xhr.onload = resolve; xhr.onerror = reject;
+    xhr.send(new Blob(['xhr']));
+  })));
+  const greeting = await settle(shell.invoke('greet', {name: 'still here'}));
+  report({attempts, greeting});
+""")
+
+RELOAD_PAGE = page("""
+  if (!sessionStorage.getItem('reloaded')) {
+    sessionStorage.setItem('reloaded', '1');
+    shell.invoke('slow').then((v) => report({unexpected: v}));
+    setTimeout(() => location.reload(), 100);
+    return;
+  }
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  report({warnings});
+""")
+
+
+class Bridge(DisplayTestCase):
+    def run_page(self, html, headers=None):
+        with FrontEnd({"/": html}, headers={"/": headers or {}}) as front:
+            app = self.launch(executable=TEST_APP)
+            result = front.report()
+            self.assertNotIn("crash", result)
+            return result, app
+
+    def test_greet_and_routing_over_the_endpoint(self):
+        result, _ = self.run_page(GREET_PAGE)
+        self.assertEqual(result["greeting"], {"ok": "Hello, Mira! You've been greeted from C++!"})
+        self.assertEqual(result["opener"],
+                         {"err": "Command plugin:opener|open_path not allowed by ACL"})
+        self.assertEqual(result["capital"], {"err": "Command Greet not found"})
+        self.assertEqual(result["tray"], {"err": "plugin tray not found"})
+        self.assertEqual(result["missing"], {
+            "err": "invalid args `name` for command `greet`: command greet missing required key name"})
+        self.assertEqual(result["number"], {
+            "err": "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"})
+        self.assertEqual(result["bytes"], {
+            "err": "invalid args `name` for command `greet`: command greet expected a value for key "
+                   "name but the IPC call used a bytes payload"})
+        # Only the endpoint's response body can hand the page an ArrayBuffer.
+        self.assertEqual(result["echo"], [0, 1, 254, 255])
+        self.assertEqual(result["unknownData"], {"err": "data not found"})
+        self.assertEqual(result["warnings"], [])
+
+    def test_endpoint_failure_replies_and_the_invoke_key(self):
+        result, app = self.run_page(ENDPOINT_PAGE)
+        cases = result["cases"]
+        # The page reads these replies at all only because they carry the access-control headers.
+        plain = lambda status, text: {"status": status, "text": text, "type": "text/plain"}
+        self.assertEqual(cases["get"], plain(405, "only POST and OPTIONS are allowed"))
+        self.assertEqual(cases["options"], {"status": 200, "text": "", "type": None})
+        self.assertEqual(cases["noKey"], plain(500, "missing Shell-Invoke-Key header"))
+        self.assertEqual(cases["noCallback"], plain(500, "missing Shell-Callback header"))
+        self.assertEqual(cases["negativeCallback"],
+                         plain(500, "Shell callback header value must be a numeric string"))
+        self.assertEqual(cases["plusCallbackNoError"], plain(500, "missing Shell-Error header"))
+        self.assertEqual(cases["overflowError"],
+                         plain(500, "Shell error header value must be a numeric string"))
+        self.assertEqual(cases["charset"], plain(
+            500, "content type application/json; charset=utf-8 is not implemented"))
+        self.assertEqual(cases["badType"], plain(500, "unknown content type"))
+        self.assertEqual(result["dropped"], "no reply")
+
+        app.stop()
+        lines = own_diagnostics(app.stderr)
+        self.assertEqual(len([l for l in lines if "not-the-key" in l]), 1, lines)
+        self.assertEqual(len([l for l in lines if "posted-wrong-key" in l]), 1, lines)
+        self.assertEqual(len(lines), 2, lines)
+
+    def test_blocked_endpoint_falls_back_to_the_message_channel(self):
+        result, _ = self.run_page(
+            BLOCKED_PAGE, headers={"Content-Security-Policy": "connect-src 'self'"})
+        self.assertEqual(result["greeting"], {"ok": "Hello, Mira! You've been greeted from C++!"})
+        first_warnings = result["warningsAfterFirst"]
+        self.assertEqual(len(first_warnings), 1, first_warnings)
+        self.assertTrue(first_warnings[0].startswith(
+            "IPC custom protocol failed, Shell will now use the postMessage interface instead"))
+        self.assertEqual(result["refused"],
+                         {"err": "Command plugin:window|start_dragging not allowed by ACL"})
+        # Raw bytes come back as a plain array once the endpoint is blocked.
+        self.assertEqual(result["raw"], [5, 6, 7])
+        self.assertEqual(result["bigLength"], 10241)
+        self.assertEqual(result["exactLength"], 10240)
+        self.assertEqual(result["warnings"], first_warnings, "the switch happens once")
+
+    def test_hostile_request_bodies_do_not_reach_the_engine_fault(self):
+        result, app = self.run_page(HOSTILE_PAGE)
+        self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
+        # Each crafted request is dropped (wrong key) or refused by the page scripts; none of
+        # them is answered, and the process lives on.
+        self.assertNotIn("answered", result["attempts"])
+        self.assertIsNone(app.process.poll(), "the application must still run")
+
+    def test_reply_after_a_reload_only_warns(self):
+        result, _ = self.run_page(RELOAD_PAGE)
+        self.assertEqual(len(result["warnings"]), 1, result)
+        self.assertTrue(result["warnings"][0].startswith("[SHELL] Couldn't find callback id "),
+                        result)
+
+
+if __name__ == "__main__":
+    unittest.main()
