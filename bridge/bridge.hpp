@@ -1,0 +1,59 @@
+#pragma once
+// The native end of the page bridge: requests from either transport are decoded, checked
+// against the invoke key, admitted by the permission gate and dispatched; the one reply of
+// each is carried back to the page on the event-loop thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/admission.hpp"
+#include "bridge/channel_data.hpp"
+#include "bridge/http.hpp"
+#include "bridge/router.hpp"
+
+namespace velmora::bridge {
+
+// What the bridge needs from the window system and the rest of the shell.
+struct BridgeServices {
+    // Runs a task on the event-loop thread; callable from any thread.
+    std::function<void(std::function<void()>)> post;
+    // Evaluates script text in a web view's main frame; event-loop thread only.
+    std::function<void(const std::string& webview_label, const std::string& script)> evaluate;
+    std::function<bool(const std::string& webview_label)> has_webview;
+    // Receives one diagnostic line for the standard error stream.
+    std::function<void(std::string_view line)> diagnose;
+    AdmissionCheck admit = admit_everything;
+};
+
+class Bridge {
+  public:
+    using Respond = std::function<void(HttpResponse)>;
+
+    // Registers the channel-data fetch (plugin __SHELL_CHANNEL__) with `router`, which must
+    // outlive the bridge.
+    Bridge(std::string invoke_key, Router& router, BridgeServices services);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Both entry points run on the event-loop thread. `respond` is called at most once, on
+    // that thread; a request with a wrong invoke key is never answered.
+    void handle_endpoint(const std::string& webview_label, HttpRequest request, Respond respond);
+    void handle_post_message(const std::string& webview_label, const std::string& text,
+                             const std::string& page_url);
+
+    ChannelDataQueue& channel_data();
+
+  private:
+    struct Shared;
+
+    bool key_matches(const Request& request) const;
+    void admit_and_dispatch(Request request, Responder responder);
+
+    std::string m_invoke_key;
+    Router& m_router;
+    std::shared_ptr<Shared> m_shared;
+};
+
+}  // namespace velmora::bridge

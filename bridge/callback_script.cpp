@@ -1,0 +1,100 @@
+#include "bridge/callback_script.hpp"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora::bridge {
+namespace {
+
+constexpr std::size_t k_parse_threshold = 10240;
+constexpr std::size_t k_parse_expression_limit = (std::size_t{1} << 30) - 2;
+constexpr std::string_view k_run_callback = "window.__SHELL_INTERNALS__.runCallback(";
+constexpr std::string_view k_parse_open = "JSON.parse('";
+constexpr std::string_view k_parse_close = "')";
+
+void append_number(std::string& out, std::uint32_t value) {
+    char digits[10];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+// What a character needs inside a single-quoted script string. JSON text has no raw line
+// breaks inside its strings, but it may have them between tokens, and a raw line break would
+// end the script string. U+2028 and U+2029 are allowed in script strings and need nothing.
+std::string_view escape_for(char c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\'':
+            return "\\'";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::string callback_script(std::uint32_t id, std::string_view json_text) {
+    std::string script;
+    script.reserve(k_run_callback.size() + 14 + json_text.size());
+    script.append(k_run_callback);
+    append_number(script, id);
+    script.append(", ");
+
+    const bool container =
+        !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
+    if (container && json_text.size() > k_parse_threshold) {
+        std::size_t escaped_size = json_text.size();
+        for (char c : json_text) {
+            if (!escape_for(c).empty()) ++escaped_size;
+        }
+        const std::size_t expression_size =
+            k_parse_open.size() + escaped_size + k_parse_close.size();
+        if (expression_size < k_parse_expression_limit) {
+            script.reserve(script.size() + expression_size + 1);
+            script.append(k_parse_open);
+            for (char c : json_text) {
+                const std::string_view escaped = escape_for(c);
+                if (escaped.empty()) {
+                    script.push_back(c);
+                } else {
+                    script.append(escaped);
+                }
+            }
+            script.append(k_parse_close);
+            script.push_back(')');
+            return script;
+        }
+    }
+    script.append(json_text);
+    script.push_back(')');
+    return script;
+}
+
+std::string console_error_script(std::string_view text) {
+    return "console.error(" + json_string_literal(text) + ")";
+}
+
+std::string byte_array_json(std::span<const std::uint8_t> bytes) {
+    std::string json;
+    json.reserve(bytes.size() * 4 + 2);
+    json.push_back('[');
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (at != 0) json.push_back(',');
+        append_number(json, bytes[at]);
+    }
+    json.push_back(']');
+    return json;
+}
+
+std::string json_string_literal(std::string_view text) {
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace velmora::bridge

@@ -1,0 +1,136 @@
+#include "bridge/post_message.hpp"
+
+#include <limits>
+
+#include "bridge/callback_script.hpp"
+#include "bridge/header_fields.hpp"
+#include "bridge/response_channel.hpp"
+
+namespace velmora::bridge {
+namespace {
+
+const Json* member(const Json& object, std::string_view name) {
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::string in_quotes(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+Result<std::string> read_text(Json& message, std::string_view name) {
+    const auto found = message.find(name);
+    if (found == message.end()) return fail("missing member " + in_quotes(name));
+    if (!found->is_string()) return fail("member " + in_quotes(name) + " must be a string");
+    return std::move(found->get_ref<std::string&>());
+}
+
+Result<std::uint32_t> read_identifier(const Json& message, std::string_view name) {
+    const Json* value = member(message, name);
+    if (!value) return fail("missing member " + in_quotes(name));
+    if (!value->is_number_unsigned() ||
+        value->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+        return fail("member " + in_quotes(name) + " must be an unsigned 32-bit integer");
+    }
+    return static_cast<std::uint32_t>(value->get<std::uint64_t>());
+}
+
+Result<Headers> read_headers(Json& options) {
+    Headers headers;
+    const auto found = options.find("headers");
+    if (found == options.end() || found->is_null()) return headers;
+    if (!found->is_object()) return fail("member \"options.headers\" must be an object of strings");
+    for (auto& [name, value] : found->items()) {
+        if (!value.is_string()) {
+            return fail("member \"options.headers\" must be an object of strings");
+        }
+        std::string& text = value.get_ref<std::string&>();
+        if (!is_http_token(name) || !is_valid_http_header_value(text)) {
+            return fail("invalid header " + json_string_literal(name) + " with value " +
+                        json_string_literal(text));
+        }
+        headers.push_back({name, std::move(text)});
+    }
+    return headers;
+}
+
+}  // namespace
+
+Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
+                                      std::string webview_label) {
+    Json message;
+    try {
+        message = Json::parse(text);
+    } catch (const Json::exception& parse_failure) {
+        return fail(parse_failure.what());
+    }
+    if (!message.is_object()) return fail("the message must be a JSON object");
+
+    PostedCall call;
+    Request& request = call.request;
+
+    auto command = read_text(message, "cmd");
+    if (!command) return fail(command.error());
+    auto callback = read_identifier(message, "callback");
+    if (!callback) return fail(callback.error());
+    auto error = read_identifier(message, "error");
+    if (!error) return fail(error.error());
+    const auto payload = message.find("payload");
+    if (payload == message.end()) return fail("missing member \"payload\"");
+
+    bool blocked = false;
+    if (const auto options = message.find("options");
+        options != message.end() && !options->is_null()) {
+        if (!options->is_object()) return fail("member \"options\" must be an object");
+        auto headers = read_headers(*options);
+        if (!headers) return fail(headers.error());
+        request.headers = std::move(headers).value();
+        if (const Json* flag = member(*options, "customProtocolIpcBlocked"); flag) {
+            if (!flag->is_boolean()) {
+                return fail("member \"options.customProtocolIpcBlocked\" must be a boolean");
+            }
+            blocked = flag->get<bool>();
+        }
+    }
+
+    auto key = read_text(message, "__SHELL_INVOKE_KEY__");
+    if (!key) return fail(key.error());
+
+    request.command = std::move(command).value();
+    request.callback = *callback;
+    request.error = *error;
+    request.url = std::move(page_url);
+    request.body = std::move(*payload);
+    request.invoke_key = std::move(key).value();
+    request.webview_label = std::move(webview_label);
+
+    call.target.callback = request.callback;
+    call.target.error = request.error;
+    call.target.channel = (blocked || request.command == k_channel_fetch_command)
+                              ? ChannelUse::Forbidden
+                              : ChannelUse::Allowed;
+    return call;
+}
+
+std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
+                                      ChannelDataQueue& queue) {
+    const bool channel = target.channel == ChannelUse::Allowed;
+    switch (reply.kind) {
+        case Reply::Kind::Failure:
+            return callback_script(target.error, reply.json);
+        case Reply::Kind::Raw:
+            if (channel)
+                return response_channel_script(target.callback, std::move(reply.raw), queue);
+            return callback_script(target.callback, byte_array_json(reply.raw));
+        case Reply::Kind::Json:
+            if (channel && !reply.json.empty() &&
+                (reply.json.front() == '{' || reply.json.front() == '[')) {
+                return response_channel_script(target.callback, JsonText{std::move(reply.json)},
+                                               queue);
+            }
+            return callback_script(target.callback, reply.json);
+    }
+    return callback_script(target.error, json_string_literal("unknown reply kind"));
+}
+
+}  // namespace velmora::bridge

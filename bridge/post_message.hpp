@@ -1,0 +1,36 @@
+#pragma once
+// The post-message transport: one JSON message per call through the web view's message
+// channel, answered by scripts evaluated in the page.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/channel_data.hpp"
+#include "bridge/message.hpp"
+#include "support/result.hpp"
+
+namespace velmora::bridge {
+
+enum class ChannelUse { Allowed, Forbidden };
+
+// Where the reply to a posted call goes, and whether it may take the response channel.
+struct PostedReplyTarget {
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    ChannelUse channel = ChannelUse::Allowed;
+};
+
+struct PostedCall {
+    Request request;
+    PostedReplyTarget target;
+};
+
+// Reads one posted message; a failure carries the text to show in the page's console.
+Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
+                                      std::string webview_label);
+
+// The script that hands `reply` to the page; large bodies may be queued in `queue`.
+std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
+                                      ChannelDataQueue& queue);
+
+}  // namespace velmora::bridge

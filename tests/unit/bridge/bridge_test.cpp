@@ -1,0 +1,249 @@
+#include "bridge/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "bridge/callback_script.hpp"
+#include "tests/unit/bridge/bridge_test_support.hpp"
+
+namespace velmora::bridge {
+namespace {
+
+using testing::bytes_of;
+using testing::greet_request;
+using testing::header_value;
+using testing::json_array_of_size;
+using testing::text_of;
+
+constexpr const char* k_key = "k-0123456789-secret";
+
+// A bridge over a router with `greet` and a test plugin, and a fake window system that
+// records what the bridge asks of it.
+class BridgePipeline : public ::testing::Test {
+  protected:
+    BridgePipeline() {
+        m_router.set_command_router([this](Invocation& call) {
+            if (call.request.command != "greet") return false;
+            ++m_calls;
+            call.responder.resolve("Hello, " +
+                                   std::get<Json>(call.request.body)["name"].get<std::string>());
+            return true;
+        });
+        m_router.register_plugin("test", [this](Invocation& call) {
+            ++m_calls;
+            m_granted = call.granted;
+            const std::string_view name = split_command(call.request.command).command;
+            if (name == "later") {
+                m_pending.push_back(std::move(call.responder));
+            } else if (name == "big") {
+                call.responder.reply(Reply::success_json_text(json_array_of_size(9000)));
+            } else if (name == "bytes") {
+                call.responder.resolve_raw(Bytes(2000, 3));
+            } else {
+                return false;
+            }
+            return true;
+        });
+        BridgeServices services;
+        services.post = [this](std::function<void()> task) {
+            const std::lock_guard lock(m_posted_mutex);
+            m_posted.push_back(std::move(task));
+        };
+        services.evaluate = [this](const std::string& label, const std::string& script) {
+            m_scripts.push_back(label + ": " + script);
+        };
+        services.has_webview = [this](const std::string& label) {
+            return m_webviews.contains(label);
+        };
+        services.diagnose = [this](std::string_view line) { m_diagnostics.emplace_back(line); };
+        services.admit = [this](const Request& request) { return m_admit(request); };
+        m_bridge = std::make_unique<Bridge>(k_key, m_router, std::move(services));
+    }
+
+    void send(HttpRequest request) {
+        m_bridge->handle_endpoint("main", std::move(request), [this](HttpResponse response) {
+            m_responses.push_back(std::move(response));
+        });
+    }
+
+    void post_message(const Json& message) {
+        m_bridge->handle_post_message("main", message.dump(), "https://app.example/");
+    }
+
+    static Json call(std::string command, Json options = nullptr, std::string key = k_key) {
+        return {{"cmd", std::move(command)},
+                {"callback", 21},
+                {"error", 22},
+                {"payload", nullptr},
+                {"options", std::move(options)},
+                {"__SHELL_INVOKE_KEY__", std::move(key)}};
+    }
+
+    void run_posted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            const std::lock_guard lock(m_posted_mutex);
+            tasks.swap(m_posted);
+        }
+        for (auto& task : tasks) task();
+    }
+
+    std::size_t posted_count() {
+        const std::lock_guard lock(m_posted_mutex);
+        return m_posted.size();
+    }
+
+    Router m_router;
+    std::function<Admission(const Request&)> m_admit = admit_everything;
+    std::set<std::string> m_webviews{"main"};
+    std::mutex m_posted_mutex;
+    std::vector<std::function<void()>> m_posted;
+    std::vector<std::string> m_scripts;
+    std::vector<std::string> m_diagnostics;
+    std::vector<HttpResponse> m_responses;
+    std::vector<Responder> m_pending;
+    std::vector<manifest::AccessEntry> m_granted;
+    int m_calls = 0;
+    std::unique_ptr<Bridge> m_bridge;
+};
+
+TEST_F(BridgePipeline, AnswersAGreetOverTheEndpoint) {
+    send(greet_request(k_key));
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(m_responses[0].status, 200);
+    EXPECT_EQ(text_of(m_responses[0].body), "\"Hello, Ada\"");
+    EXPECT_EQ(header_value(m_responses[0], "Shell-Response"), "ok");
+    EXPECT_TRUE(m_scripts.empty());
+    EXPECT_TRUE(m_diagnostics.empty());
+}
+
+TEST_F(BridgePipeline, AnswersADecodingFailureAtOnce) {
+    HttpRequest request = greet_request(k_key);
+    request.method = "GET";
+    send(std::move(request));
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(m_responses[0].status, 405);
+    EXPECT_EQ(m_calls, 0);
+}
+
+TEST_F(BridgePipeline, DropsARequestWithAWrongKeyOnEitherTransport) {
+    send(greet_request("guess\twork"));
+    post_message(call("plugin:test|big", nullptr, "other-guess"));
+    run_posted();
+
+    EXPECT_TRUE(m_responses.empty());
+    EXPECT_TRUE(m_scripts.empty());
+    EXPECT_EQ(m_calls, 0);
+    ASSERT_EQ(m_diagnostics.size(), 2U);
+    EXPECT_EQ(m_diagnostics[0],
+              "invoke key mismatch for a bridge request; received value: \"guess\\twork\"");
+    EXPECT_NE(m_diagnostics[1].find("other-guess"), std::string::npos);
+    for (const std::string& line : m_diagnostics) {
+        EXPECT_EQ(line.find(k_key), std::string::npos) << "the expected key must never be written";
+    }
+}
+
+TEST_F(BridgePipeline, AnswersARefusalWithItsText) {
+    std::string seen_origin;
+    m_admit = [&](const Request& request) {
+        seen_origin = request.url;
+        return Admission{false, {}, "Command plugin:test|later not allowed by ACL"};
+    };
+    HttpRequest request = greet_request(k_key);
+    request.uri = "ipc://localhost/plugin%3Atest%7Clater";
+    send(std::move(request));
+
+    EXPECT_EQ(seen_origin, "http://127.0.0.1:47800");
+    EXPECT_EQ(m_calls, 0);
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(header_value(m_responses[0], "Shell-Response"), "error");
+    EXPECT_EQ(text_of(m_responses[0].body), "\"Command plugin:test|later not allowed by ACL\"");
+}
+
+TEST_F(BridgePipeline, HandsTheGrantedEntriesToTheCommand) {
+    manifest::AccessEntry entry;
+    entry.scope_id = 4;
+    entry.window_patterns = {"main"};
+    m_admit = [&](const Request&) { return Admission{true, {entry}, {}}; };
+    post_message(call("plugin:test|big"));
+    EXPECT_EQ(m_granted, std::vector<manifest::AccessEntry>{entry});
+}
+
+TEST_F(BridgePipeline, PostsRepliesFromOtherThreadsToTheLoop) {
+    HttpRequest request = greet_request(k_key);
+    request.uri = "ipc://localhost/plugin%3Atest%7Clater";
+    send(std::move(request));
+    post_message(call("plugin:test|later"));
+    ASSERT_EQ(m_pending.size(), 2U);
+
+    std::thread worker([&] {
+        m_pending[0].resolve(Json(1));
+        m_pending[1].reject("late failure");
+    });
+    worker.join();
+    EXPECT_TRUE(m_responses.empty());
+    EXPECT_TRUE(m_scripts.empty());
+    EXPECT_EQ(posted_count(), 2U);
+
+    run_posted();
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(text_of(m_responses[0].body), "1");
+    EXPECT_EQ(m_scripts,
+              std::vector<std::string>{"main: " + callback_script(22, "\"late failure\"")});
+}
+
+TEST_F(BridgePipeline, DropsALateReplyForAWebViewThatIsGone) {
+    HttpRequest request = greet_request(k_key);
+    request.uri = "ipc://localhost/plugin%3Atest%7Clater";
+    send(std::move(request));
+    post_message(call("plugin:test|later"));
+    std::thread worker([&] {
+        for (Responder& responder : m_pending) responder.resolve(Json(1));
+    });
+    worker.join();
+    m_webviews.clear();
+    run_posted();
+    EXPECT_TRUE(m_responses.empty());
+    EXPECT_TRUE(m_scripts.empty());
+}
+
+TEST_F(BridgePipeline, ReportsAMalformedMessageInTheConsole) {
+    m_bridge->handle_post_message("main", "{\"cmd\": 1}", "https://app.example/");
+    ASSERT_EQ(m_scripts.size(), 1U);
+    EXPECT_EQ(m_scripts[0], "main: " + console_error_script("member \"cmd\" must be a string"));
+
+    m_bridge->handle_post_message("gone", "{", "https://app.example/");
+    EXPECT_EQ(m_scripts.size(), 1U) << "a message from a web view that is gone is dropped";
+}
+
+TEST_F(BridgePipeline, DeliversALargeReplyThroughTheChannelDataFetchOnce) {
+    post_message(call("plugin:test|big"));
+    ASSERT_EQ(m_scripts.size(), 1U);
+    EXPECT_NE(m_scripts[0].find("'Shell-Channel-Id': '0'"), std::string::npos);
+
+    // The page fetches the data as an ordinary call on the post-message transport.
+    const Json fetch_options = {{"headers", {{"Shell-Channel-Id", "0"}}}};
+    post_message(call("plugin:__SHELL_CHANNEL__|fetch", fetch_options));
+    post_message(call("plugin:__SHELL_CHANNEL__|fetch", fetch_options));
+    ASSERT_EQ(m_scripts.size(), 3U);
+    EXPECT_EQ(m_scripts[1], "main: " + callback_script(21, json_array_of_size(9000)));
+    EXPECT_EQ(m_scripts[2], "main: " + callback_script(22, "\"data not found\""));
+}
+
+TEST_F(BridgePipeline, ServesQueuedBytesOverTheEndpoint) {
+    post_message(call("plugin:test|bytes"));
+    HttpRequest fetch = greet_request(k_key);
+    fetch.uri = "ipc://localhost/plugin%3A__SHELL_CHANNEL__%7Cfetch";
+    fetch.headers.push_back({"Shell-Channel-Id", "0"});
+    fetch.body = bytes_of("null");
+    send(std::move(fetch));
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(header_value(m_responses[0], "Content-Type"), "application/octet-stream");
+    EXPECT_EQ(m_responses[0].body, Bytes(2000, 3));
+}
+
+}  // namespace
+}  // namespace velmora::bridge

@@ -1,0 +1,115 @@
+#include "bridge/channel_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "bridge/callback_script.hpp"
+#include "bridge/response_channel.hpp"
+#include "tests/unit/bridge/bridge_test_support.hpp"
+
+namespace velmora::bridge {
+namespace {
+
+using testing::json_array_of_size;
+
+TEST(ChannelDataQueue, HandsOutIdentifiersFromZeroAndGivesEachBodyOnce) {
+    ChannelDataQueue queue;
+    EXPECT_EQ(queue.push(JsonText{"[1]"}), 0U);
+    EXPECT_EQ(queue.push(Bytes{7}), 1U);
+    EXPECT_EQ(std::get<Bytes>(*queue.take(1)), Bytes{7});
+    EXPECT_FALSE(queue.take(1).has_value());
+    EXPECT_EQ(std::get<JsonText>(*queue.take(0)).text, "[1]");
+    EXPECT_FALSE(queue.take(2).has_value());
+}
+
+// Runs the fetch handler for one call and returns what it replied, if it took the call.
+struct FetchOutcome {
+    bool taken = false;
+    std::optional<Reply> reply;
+};
+
+FetchOutcome fetch(ChannelDataQueue& queue, Headers headers,
+                   std::string command = "plugin:__SHELL_CHANNEL__|fetch") {
+    FetchOutcome outcome;
+    Invocation invocation;
+    invocation.request.command = std::move(command);
+    invocation.request.headers = std::move(headers);
+    invocation.responder = Responder([&](Reply reply) { outcome.reply = std::move(reply); });
+    outcome.taken = channel_fetch_handler(queue)(invocation);
+    return outcome;
+}
+
+TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
+    ChannelDataQueue queue;
+    const std::uint32_t json_id = queue.push(JsonText{R"({"big":true})"});
+    const std::uint32_t raw_id = queue.push(Bytes{1, 2, 3});
+
+    auto first = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
+    ASSERT_TRUE(first.taken && first.reply);
+    EXPECT_EQ(first.reply->kind, Reply::Kind::Json);
+    EXPECT_EQ(first.reply->json, R"({"big":true})");
+
+    auto again = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
+    ASSERT_TRUE(again.reply);
+    EXPECT_EQ(again.reply->kind, Reply::Kind::Failure);
+    EXPECT_EQ(again.reply->json, "\"data not found\"");
+
+    auto raw = fetch(queue, {{"shell-channel-id", "+" + std::to_string(raw_id)}});
+    ASSERT_TRUE(raw.reply);
+    EXPECT_EQ(raw.reply->kind, Reply::Kind::Raw);
+    EXPECT_EQ(raw.reply->raw, (Bytes{1, 2, 3}));
+}
+
+TEST(ChannelFetch, RefusesAMissingOrMalformedIdentifier) {
+    ChannelDataQueue queue;
+    queue.push(JsonText{"[]"});
+    const std::vector<Headers> cases = {{},
+                                        {{"Shell-Channel-Id", "x"}},
+                                        {{"Shell-Channel-Id", "-0"}},
+                                        {{"Shell-Channel-Id", "4294967296"}},
+                                        {{"Shell-Channel-Id", "0\x01"}}};
+    for (const Headers& headers : cases) {
+        auto outcome = fetch(queue, headers);
+        ASSERT_TRUE(outcome.taken && outcome.reply);
+        EXPECT_EQ(outcome.reply->json, "\"missing channel id header\"");
+    }
+    EXPECT_TRUE(queue.take(0).has_value()) << "a refused fetch must not consume the entry";
+}
+
+TEST(ChannelFetch, LeavesOtherCommandsToTheRouter) {
+    ChannelDataQueue queue;
+    auto outcome = fetch(queue, {}, "plugin:__SHELL_CHANNEL__|other");
+    EXPECT_FALSE(outcome.taken);
+    EXPECT_FALSE(outcome.reply.has_value());
+}
+
+std::string fetch_script(std::uint32_t callback, std::uint32_t id) {
+    return "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, "
+           "{headers: {'Shell-Channel-Id': '" +
+           std::to_string(id) + "'}}).then((response) => window.__SHELL_INTERNALS__.runCallback(" +
+           std::to_string(callback) + ", response)).catch((error) => console.error(error))";
+}
+
+TEST(ResponseChannel, WritesSmallBodiesIntoTheScriptAndQueuesLargeOnes) {
+    ChannelDataQueue queue;
+    const std::string below = json_array_of_size(8191);
+    EXPECT_EQ(response_channel_script(4, JsonText{below}, queue), callback_script(4, below));
+
+    const Bytes small_raw(1023, 5);
+    EXPECT_EQ(response_channel_script(4, small_raw, queue),
+              "window.__SHELL_INTERNALS__.runCallback(4, new Uint8Array(" +
+                  byte_array_json(small_raw) + ").buffer)");
+    EXPECT_FALSE(queue.take(0).has_value());
+
+    const std::string at_limit = json_array_of_size(8192);
+    EXPECT_EQ(response_channel_script(4, JsonText{at_limit}, queue), fetch_script(4, 0));
+    const Bytes large_raw(1024, 6);
+    EXPECT_EQ(response_channel_script(9, large_raw, queue), fetch_script(9, 1));
+
+    EXPECT_EQ(std::get<JsonText>(*queue.take(0)).text, at_limit);
+    EXPECT_EQ(std::get<Bytes>(*queue.take(1)), large_raw);
+}
+
+}  // namespace
+}  // namespace velmora::bridge

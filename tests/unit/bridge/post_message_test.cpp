@@ -1,0 +1,187 @@
+#include "bridge/post_message.hpp"
+
+#include <gtest/gtest.h>
+
+#include "bridge/callback_script.hpp"
+#include "tests/unit/bridge/bridge_test_support.hpp"
+
+namespace velmora::bridge {
+namespace {
+
+using testing::json_array_of_size;
+
+Json message() {
+    return {{"cmd", "plugin:opener|open_url"},
+            {"callback", 1},
+            {"error", 2},
+            {"payload", {{"url", "https://example.com/"}}},
+            {"options", {{"headers", {{"X-Test", "yes"}}}, {"customProtocolIpcBlocked", false}}},
+            {"__SHELL_INVOKE_KEY__", "the-key"},
+            {"ignored", true}};
+}
+
+Result<PostedCall> parse(const Json& value) {
+    return parse_post_message(value.dump(), "https://app.example/page", "main");
+}
+
+TEST(PostMessage, ReadsAMessage) {
+    const auto call = parse(message());
+    ASSERT_TRUE(call.ok()) << call.error();
+    const Request& request = call->request;
+    EXPECT_EQ(request.command, "plugin:opener|open_url");
+    EXPECT_EQ(request.callback, 1U);
+    EXPECT_EQ(request.error, 2U);
+    EXPECT_EQ(request.url, "https://app.example/page");
+    EXPECT_EQ(std::get<Json>(request.body), Json({{"url", "https://example.com/"}}));
+    EXPECT_EQ(request.headers, (Headers{{"X-Test", "yes"}}));
+    EXPECT_EQ(request.invoke_key, "the-key");
+    EXPECT_EQ(request.webview_label, "main");
+    EXPECT_EQ(call->target.callback, 1U);
+    EXPECT_EQ(call->target.error, 2U);
+    EXPECT_EQ(call->target.channel, ChannelUse::Allowed);
+}
+
+TEST(PostMessage, DecidesWhetherTheReplyMayUseAChannel) {
+    struct Case {
+        const char* what;
+        Json options;
+        const char* command;
+        ChannelUse expected;
+    };
+    const std::vector<Case> cases = {
+        {"no options", nullptr, "greet", ChannelUse::Allowed},
+        {"options without the flag", Json::object(), "greet", ChannelUse::Allowed},
+        {"endpoint blocked", {{"customProtocolIpcBlocked", true}}, "greet", ChannelUse::Forbidden},
+        {"the channel fetch itself", nullptr, "plugin:__SHELL_CHANNEL__|fetch",
+         ChannelUse::Forbidden},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Json value = message();
+        value["cmd"] = test.command;
+        if (test.options.is_null()) {
+            value.erase("options");
+        } else {
+            value["options"] = test.options;
+        }
+        const auto call = parse(value);
+        ASSERT_TRUE(call.ok()) << call.error();
+        EXPECT_EQ(call->target.channel, test.expected);
+        EXPECT_TRUE(call->request.headers.empty());
+    }
+    Json null_options = message();
+    null_options["options"] = nullptr;
+    EXPECT_TRUE(parse(null_options).ok());
+}
+
+TEST(PostMessage, RefusesMalformedMessages) {
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"not an object", [](Json& m) { m = Json::array(); }, "the message must be a JSON object"},
+        {"no cmd", [](Json& m) { m.erase("cmd"); }, "missing member \"cmd\""},
+        {"cmd a number", [](Json& m) { m["cmd"] = 5; }, "member \"cmd\" must be a string"},
+        {"negative callback", [](Json& m) { m["callback"] = -1; },
+         "member \"callback\" must be an unsigned 32-bit integer"},
+        {"callback 2^32", [](Json& m) { m["callback"] = 4294967296ULL; },
+         "member \"callback\" must be an unsigned 32-bit integer"},
+        {"fractional error", [](Json& m) { m["error"] = 1.5; },
+         "member \"error\" must be an unsigned 32-bit integer"},
+        {"error as text", [](Json& m) { m["error"] = "2"; },
+         "member \"error\" must be an unsigned 32-bit integer"},
+        {"no payload", [](Json& m) { m.erase("payload"); }, "missing member \"payload\""},
+        {"options a number", [](Json& m) { m["options"] = 3; },
+         "member \"options\" must be an object"},
+        {"header value a number", [](Json& m) { m["options"]["headers"]["X-Test"] = 1; },
+         "member \"options.headers\" must be an object of strings"},
+        {"flag a text", [](Json& m) { m["options"]["customProtocolIpcBlocked"] = "yes"; },
+         "member \"options.customProtocolIpcBlocked\" must be a boolean"},
+        {"no key", [](Json& m) { m.erase("__SHELL_INVOKE_KEY__"); },
+         "missing member \"__SHELL_INVOKE_KEY__\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Json value = message();
+        test.change(value);
+        const auto call = parse(value);
+        ASSERT_FALSE(call.ok());
+        EXPECT_EQ(call.error(), test.text);
+    }
+}
+
+TEST(PostMessage, RefusesHeadersThatHttpCannotCarry) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"Bad Name", "v"}, {"", "v"}, {"X-Ok", "line\r\nInjected: 1"}, {"X-Ok", "nul\x01"}};
+    for (const auto& [name, value] : bad) {
+        SCOPED_TRACE(name + value);
+        Json text = message();
+        text["options"]["headers"] = {{name, value}};
+        const auto call = parse(text);
+        ASSERT_FALSE(call.ok());
+        EXPECT_EQ(call.error(),
+                  "invalid header " + Json(name).dump() + " with value " + Json(value).dump());
+    }
+    Json fine = message();
+    fine["options"]["headers"] = {{"X-Ok", "tab\there, caf\xC3\xA9"}};
+    EXPECT_TRUE(parse(fine).ok());
+}
+
+TEST(PostMessage, PassesOnTheJsonReadersText) {
+    std::string reader_text;
+    try {
+        const Json never = Json::parse("{\"cmd\":");
+        ADD_FAILURE() << never;
+    } catch (const Json::exception& failure) {
+        reader_text = failure.what();
+    }
+    const auto call = parse_post_message("{\"cmd\":", "https://app.example/", "main");
+    ASSERT_FALSE(call.ok());
+    EXPECT_EQ(call.error(), reader_text);
+}
+
+class PostedReply : public ::testing::Test {
+  protected:
+    std::string script(Reply reply, ChannelUse channel) {
+        return post_message_reply_script(std::move(reply), {10, 20, channel}, m_queue);
+    }
+    bool queue_empty() { return !m_queue.take(0).has_value(); }
+
+    ChannelDataQueue m_queue;
+};
+
+TEST_F(PostedReply, SendsFailuresToTheErrorCallback) {
+    EXPECT_EQ(script(Reply::error("no"), ChannelUse::Allowed), callback_script(20, "\"no\""));
+}
+
+TEST_F(PostedReply, WritesRawBytesAsAnArrayWhenNoChannelMayBeUsed) {
+    const Bytes big(2000, 9);
+    EXPECT_EQ(script(Reply::success_raw(big), ChannelUse::Forbidden),
+              callback_script(10, byte_array_json(big)));
+    EXPECT_TRUE(queue_empty());
+}
+
+TEST_F(PostedReply, SendsObjectsArraysAndBytesThroughTheChannel) {
+    EXPECT_EQ(script(Reply::success_raw(Bytes{1, 2}), ChannelUse::Allowed),
+              "window.__SHELL_INTERNALS__.runCallback(10, new Uint8Array([1,2]).buffer)");
+    const std::string large = json_array_of_size(9000);
+    EXPECT_NE(script(Reply::success_json_text(large), ChannelUse::Allowed)
+                  .find("plugin:__SHELL_CHANNEL__|fetch"),
+              std::string::npos);
+    EXPECT_FALSE(queue_empty());
+}
+
+TEST_F(PostedReply, WritesScalarsAndBlockedRepliesIntoTheScript) {
+    const std::string long_text = "\"" + std::string(9000, 's') + "\"";
+    EXPECT_EQ(script(Reply::success_json_text(long_text), ChannelUse::Allowed),
+              callback_script(10, long_text));
+    const std::string large = json_array_of_size(10241);
+    EXPECT_EQ(script(Reply::success_json_text(large), ChannelUse::Forbidden),
+              callback_script(10, large));
+    EXPECT_TRUE(queue_empty());
+}
+
+}  // namespace
+}  // namespace velmora::bridge
