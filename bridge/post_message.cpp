@@ -15,7 +15,10 @@ const Json* member(const Json& object, std::string_view name) {
 }
 
 std::string in_quotes(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
+    std::string text;
+    text.reserve(name.size() + 2);
+    text.append(1, '"').append(name).append(1, '"');
+    return text;
 }
 
 Result<std::string> read_text(Json& message, std::string_view name) {
