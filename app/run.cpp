@@ -105,9 +105,7 @@ void run(const StartupOptions& options) {
     services.diagnose = write_diagnostic;
     services.admit = [&gate](const bridge::Request& request) {
         // The calling web view's window carries the web view's own label.
-        auto checked = (*gate)->check(request, request.webview_label);
-        return bridge::Admission{checked.admitted, std::move(checked.granted),
-                                 std::move(checked.refusal)};
+        return (*gate)->check(request, request.webview_label);
     };
     // Registers the channel facility after the built-in groups.
     bridge::Bridge bridge(invoke_key, router, std::move(services));

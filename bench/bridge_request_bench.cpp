@@ -99,9 +99,7 @@ BENCHMARK(BM_GreetAdmitAll);
 
 void BM_GreetPermissionGate(benchmark::State& state) {
     run_greets(state, [](const bridge::Request& request) {
-        auto checked = gate().check(request, request.webview_label);
-        return bridge::Admission{checked.admitted, std::move(checked.granted),
-                                 std::move(checked.refusal)};
+        return gate().check(request, request.webview_label);
     });
 }
 BENCHMARK(BM_GreetPermissionGate);

@@ -209,12 +209,12 @@ HttpResponse encode_endpoint_reply(Reply reply) {
     HttpResponse response;
     response.status = 200;
     switch (reply.kind) {
-        case Reply::Kind::Json:
+        case Reply::Kind::JsonSuccess:
             response.body = to_bytes(reply.json);
             response.headers = {{"Content-Type", std::string(k_json_type)},
                                 {std::string(k_response_header), "ok"}};
             break;
-        case Reply::Kind::Raw:
+        case Reply::Kind::RawSuccess:
             response.body = std::move(reply.raw);
             response.headers = {{"Content-Type", std::string(k_octet_stream)},
                                 {std::string(k_response_header), "ok"}};

@@ -36,14 +36,14 @@ struct Request {
 };
 
 struct Reply {
-    enum class Kind { Json, Raw, Failure };
-    Kind kind = Kind::Json;
-    std::string json;  // Kind::Json: the reply; Kind::Failure: the failure value, as JSON text
-    Bytes raw;         // Kind::Raw
+    enum class Kind { JsonSuccess, RawSuccess, Failure };
+    Kind kind = Kind::JsonSuccess;
+    std::string json;  // Kind::JsonSuccess: the reply; Kind::Failure: the failure value, as JSON text
+    Bytes raw;         // Kind::RawSuccess
 
-    static Reply success(const Json& value) { return {Kind::Json, value.dump(), {}}; }
-    static Reply success_json_text(std::string text) { return {Kind::Json, std::move(text), {}}; }
-    static Reply success_raw(Bytes bytes) { return {Kind::Raw, {}, std::move(bytes)}; }
+    static Reply success(const Json& value) { return {Kind::JsonSuccess, value.dump(), {}}; }
+    static Reply success_json_text(std::string text) { return {Kind::JsonSuccess, std::move(text), {}}; }
+    static Reply success_raw(Bytes bytes) { return {Kind::RawSuccess, {}, std::move(bytes)}; }
     static Reply failure(const Json& value) { return {Kind::Failure, value.dump(), {}}; }
     // The usual failure: a JSON string holding an error text.
     static Reply error(const std::string& text) { return failure(Json(text)); }

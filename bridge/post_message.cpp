@@ -121,11 +121,11 @@ std::string post_message_reply_script(Reply reply, const PostedReplyTarget& targ
     switch (reply.kind) {
         case Reply::Kind::Failure:
             return callback_script(target.error, reply.json);
-        case Reply::Kind::Raw:
+        case Reply::Kind::RawSuccess:
             if (channel)
                 return response_channel_script(target.callback, std::move(reply.raw), queue);
             return callback_script(target.callback, byte_array_json(reply.raw));
-        case Reply::Kind::Json:
+        case Reply::Kind::JsonSuccess:
             if (channel && !reply.json.empty() &&
                 (reply.json.front() == '{' || reply.json.front() == '[')) {
                 return response_channel_script(target.callback, JsonText{std::move(reply.json)},

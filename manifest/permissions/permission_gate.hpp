@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/admission.hpp"
 #include "bridge/message.hpp"
 #include "manifest/permissions/access_entry.hpp"
 #include "manifest/permissions/access_tables.hpp"
@@ -26,11 +27,7 @@ namespace velmora::manifest {
 // The plugin name under which application commands ask for their global scope.
 inline constexpr std::string_view k_app_scope_key = "__app-acl__";
 
-struct Admission {
-    bool admitted = false;
-    std::vector<AccessEntry> granted;  // the entries that admitted the call, if any
-    std::string refusal;               // the error text for the page when refused
-};
+using bridge::Admission;
 
 class PermissionGate {
   public:

@@ -45,11 +45,11 @@ TEST(CommandRouter, AnswersGreetAtOnce) {
     };
     const std::string wrap = "invalid args `name` for command `greet`: ";
     const Case cases[] = {
-        {Json::parse(R"({"name": "Mira"})"), Reply::Kind::Json,
+        {Json::parse(R"({"name": "Mira"})"), Reply::Kind::JsonSuccess,
          "Hello, Mira! You've been greeted from C++!"},
-        {Json::parse(R"({"name": ""})"), Reply::Kind::Json,
+        {Json::parse(R"({"name": ""})"), Reply::Kind::JsonSuccess,
          "Hello, ! You've been greeted from C++!"},
-        {Json::parse(R"({"name": "Mira", "name2": 1, "extra": [1]})"), Reply::Kind::Json,
+        {Json::parse(R"({"name": "Mira", "name2": 1, "extra": [1]})"), Reply::Kind::JsonSuccess,
          "Hello, Mira! You've been greeted from C++!"},
         {Json::object(), Reply::Kind::Failure, wrap + "command greet missing required key name"},
         {Json::parse(R"({"name": 5})"), Reply::Kind::Failure,

@@ -47,7 +47,7 @@ TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
 
     auto first = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
     ASSERT_TRUE(first.taken && first.reply);
-    EXPECT_EQ(first.reply->kind, Reply::Kind::Json);
+    EXPECT_EQ(first.reply->kind, Reply::Kind::JsonSuccess);
     EXPECT_EQ(first.reply->json, R"({"big":true})");
 
     auto again = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
@@ -57,7 +57,7 @@ TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
 
     auto raw = fetch(queue, {{"shell-channel-id", "+" + std::to_string(raw_id)}});
     ASSERT_TRUE(raw.reply);
-    EXPECT_EQ(raw.reply->kind, Reply::Kind::Raw);
+    EXPECT_EQ(raw.reply->kind, Reply::Kind::RawSuccess);
     EXPECT_EQ(raw.reply->raw, (Bytes{1, 2, 3}));
 }
 

@@ -71,12 +71,12 @@ TEST_F(RouterTest, AnswersEveryCallExactlyOnce) {
         std::string json;
     };
     const Case cases[] = {
-        {"plugin:opener|open_url", Reply::Kind::Json, R"("opened")"},
+        {"plugin:opener|open_url", Reply::Kind::JsonSuccess, R"("opened")"},
         {"plugin:tray|new", Reply::Kind::Failure, R"("plugin tray not found")"},
         {"plugin:Opener|open_url", Reply::Kind::Failure, R"("plugin Opener not found")"},
         {"plugin:opener|reveal|extra", Reply::Kind::Failure, R"("Command reveal not found")"},
         {"plugin:opener", Reply::Kind::Failure, R"("Command  not found")"},
-        {"greet", Reply::Kind::Json, R"("hi")"},
+        {"greet", Reply::Kind::JsonSuccess, R"("hi")"},
         {"Greet", Reply::Kind::Failure, R"("Command Greet not found")"},
         {"plugin", Reply::Kind::Failure, R"("Command plugin not found")"},
     };
