@@ -26,10 +26,9 @@ bool presents_key(const bridge::Headers& headers, const std::string& invoke_key)
 
 host::WebViewHooks bridge_hooks(bridge::Bridge& bridge, const std::string& invoke_key) {
     host::WebViewHooks hooks;
-    hooks.bridge_request = [&bridge, invoke_key](const std::string& label,
-                                                 host::HttpRequest request,
-                                                 host::BodyReader read_body,
-                                                 host::Respond respond) {
+    hooks.bridge_request = [&bridge, invoke_key](
+                               const std::string& label, host::HttpRequest request,
+                               host::BodyReader read_body, host::Respond respond) {
         if (request.method == "POST" && presents_key(request.headers, invoke_key))
             request.body = read_body();
         bridge.handle_endpoint(label, std::move(request), std::move(respond));

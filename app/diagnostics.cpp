@@ -14,8 +14,8 @@ std::string thread_failure(std::string_view system_error) {
 }
 
 std::string run_failure(std::string_view error) {
-    return std::string("error while running ") + k_shell_name + " application: " +
-           std::string(error);
+    return std::string("error while running ") + k_shell_name +
+           " application: " + std::string(error);
 }
 
 std::string setup_failure(std::string_view error) {

@@ -13,8 +13,9 @@ Status create_window(host::Host& host, const manifest::AppManifest& manifest,
     if (!first) return fail("failed to create webview: invalid page address " + record.url.value);
     setup.first_url = std::move(*first);
 
-    auto folder = record.data_directory ? record.data_directory
-                                        : host::resolve_webview_data_folder(manifest.identity.identifier);
+    auto folder = record.data_directory
+                      ? record.data_directory
+                      : host::resolve_webview_data_folder(manifest.identity.identifier);
     if (!folder) return fail("failed to create webview: no folder for the web view's data");
     setup.data_folder = std::move(*folder);
 

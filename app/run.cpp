@@ -25,8 +25,8 @@ namespace {
 constexpr const char* k_browser_folder_variable = "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 
 void set_fixed_runtime_folder(const manifest::AppManifest& manifest) {
-    const auto folder = manifest::browser_executable_folder(
-        manifest.packaging.webview_install_mode, host::executable_folder());
+    const auto folder = manifest::browser_executable_folder(manifest.packaging.webview_install_mode,
+                                                            host::executable_folder());
     if (folder) host::set_environment_variable(k_browser_folder_variable, *folder);
 }
 
@@ -55,7 +55,8 @@ std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
         plugin_scripts.insert(plugin_scripts.end(), plugin.page_scripts.begin(),
                               plugin.page_scripts.end());
 
-    std::vector<std::string> scripts{bridge::render_webview_layer_script(settings.message_handler_name)};
+    std::vector<std::string> scripts{
+        bridge::render_webview_layer_script(settings.message_handler_name)};
     for (std::string& script :
          bridge::render_page_scripts(settings, plugin_scripts, manifest.global_page_api_scripts))
         scripts.push_back(std::move(script));

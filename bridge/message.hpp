@@ -38,11 +38,14 @@ struct Request {
 struct Reply {
     enum class Kind { JsonSuccess, RawSuccess, Failure };
     Kind kind = Kind::JsonSuccess;
-    std::string json;  // Kind::JsonSuccess: the reply; Kind::Failure: the failure value, as JSON text
-    Bytes raw;         // Kind::RawSuccess
+    std::string
+        json;   // Kind::JsonSuccess: the reply; Kind::Failure: the failure value, as JSON text
+    Bytes raw;  // Kind::RawSuccess
 
     static Reply success(const Json& value) { return {Kind::JsonSuccess, value.dump(), {}}; }
-    static Reply success_json_text(std::string text) { return {Kind::JsonSuccess, std::move(text), {}}; }
+    static Reply success_json_text(std::string text) {
+        return {Kind::JsonSuccess, std::move(text), {}};
+    }
     static Reply success_raw(Bytes bytes) { return {Kind::RawSuccess, {}, std::move(bytes)}; }
     static Reply failure(const Json& value) { return {Kind::Failure, value.dump(), {}}; }
     // The usual failure: a JSON string holding an error text.
@@ -52,7 +55,7 @@ struct Reply {
 // Answers one request exactly once. It may be used from any thread; using it consumes it.
 // Delivery back to the page always happens on the event-loop thread (the transport's job).
 class Responder {
-public:
+  public:
     using Deliver = std::function<void(Reply)>;
 
     Responder() = default;
@@ -74,7 +77,7 @@ public:
     void resolve_raw(Bytes bytes) { reply(Reply::success_raw(std::move(bytes))); }
     void reject(const std::string& text) { reply(Reply::error(text)); }
 
-private:
+  private:
     Deliver m_deliver;
 };
 

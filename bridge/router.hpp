@@ -32,14 +32,14 @@ CommandName split_command(std::string_view identifier);
 using CommandHandler = std::function<bool(Invocation&)>;
 
 class Router {
-public:
+  public:
     void register_plugin(std::string name, CommandHandler handler);
     void set_command_router(CommandHandler handler);
     bool has_plugin(std::string_view name) const;
 
     void dispatch(Invocation invocation) const;
 
-private:
+  private:
     std::map<std::string, CommandHandler, std::less<>> m_plugins;
     CommandHandler m_command_router;
 };

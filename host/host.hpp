@@ -31,8 +31,7 @@ using BodyReader = std::function<bridge::Bytes()>;
 struct WebViewHooks {
     std::function<void(const std::string& webview_label, HttpRequest, BodyReader, Respond)>
         bridge_request;
-    std::function<void(const std::string& webview_label, std::string message,
-                       std::string page_url)>
+    std::function<void(const std::string& webview_label, std::string message, std::string page_url)>
         posted_message;
     // Asked when the user or the system asks to close a window: true holds the close back
     // (the page listens for the close request and decides).
@@ -50,7 +49,7 @@ struct WindowSetup {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Runs `task` on the event-loop thread; callable from any thread.

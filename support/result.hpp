@@ -11,11 +11,13 @@ struct Failure {
     std::string text;
 };
 
-inline Failure fail(std::string text) { return Failure{std::move(text)}; }
+inline Failure fail(std::string text) {
+    return Failure{std::move(text)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : m_state(std::move(value)) {}
     Result(Failure failure) : m_state(std::move(failure)) {}
 
@@ -32,7 +34,7 @@ public:
 
     const std::string& error() const { return std::get<1>(m_state).text; }
 
-private:
+  private:
     std::variant<T, Failure> m_state;
 };
 

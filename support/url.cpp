@@ -90,7 +90,8 @@ std::optional<Url> Url::resolve(std::string_view reference) const {
     UriPtr relative = parse_uri(reference_text);
     if (!base || !relative) return std::nullopt;
     UriPtr absolute(new UriUriA{});
-    if (uriAddBaseUriA(absolute.get(), relative.get(), base.get()) != URI_SUCCESS) return std::nullopt;
+    if (uriAddBaseUriA(absolute.get(), relative.get(), base.get()) != URI_SUCCESS)
+        return std::nullopt;
     auto text = to_text(absolute.get());
     if (!text) return std::nullopt;
     return parse(*text);

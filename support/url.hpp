@@ -9,7 +9,7 @@
 namespace velmora {
 
 class Url {
-public:
+  public:
     // Accepts only absolute URLs (with a scheme); returns nothing for anything else.
     static std::optional<Url> parse(std::string_view text);
 
@@ -31,7 +31,7 @@ public:
 
     bool operator==(const Url& other) const { return m_text == other.m_text; }
 
-private:
+  private:
     std::string m_text;
     std::string m_scheme;
     std::string m_host;

@@ -10,7 +10,7 @@ namespace velmora::host::gtk {
 
 template <class T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     // Takes over a reference the caller already owns (a "transfer full" return value).
     static GObjectPtr adopt(T* object) {
@@ -47,7 +47,7 @@ public:
     T* get() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
 
-private:
+  private:
     T* m_object = nullptr;
 };
 

@@ -7,14 +7,17 @@
 namespace velmora::host::gtk {
 namespace {
 
-constexpr const char* k_missing_runtime = "Could not find the webview runtime, make sure it is installed";
+constexpr const char* k_missing_runtime =
+    "Could not find the webview runtime, make sure it is installed";
 
 gboolean run_task(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
@@ -35,7 +38,9 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 }
 
 // Links opened by the page in a new browsing context are not followed inside the application.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
 
 }  // namespace
 
@@ -76,9 +81,9 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->hooks = std::move(hooks);
     state->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     for (const std::string& source : setup.document_start_scripts) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(state->content.get(), script);
         webkit_user_script_unref(script);
     }
@@ -88,9 +93,9 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     webkit_user_content_manager_register_script_message_handler(state->content.get(),
                                                                 k_message_handler_name);
 
-    GtkWidget* webview = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                 context_for(setup), "user-content-manager",
-                                                 state->content.get(), nullptr));
+    GtkWidget* webview =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup),
+                                "user-content-manager", state->content.get(), nullptr));
     if (webview == nullptr) {
         gtk_widget_destroy(GTK_WIDGET(window));
         return fail("failed to create webview: WebKitGTK error: no web view");

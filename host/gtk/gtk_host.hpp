@@ -22,14 +22,14 @@ struct WindowState {
     }
 
     std::string label;
-    GtkWindow* window = nullptr;         // owned by GTK's list of toplevels until destroyed
-    WebKitWebView* webview = nullptr;    // a child of `window`
+    GtkWindow* window = nullptr;       // owned by GTK's list of toplevels until destroyed
+    WebKitWebView* webview = nullptr;  // a child of `window`
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;
 };
 
 class GtkHost final : public Host {
-public:
+  public:
     explicit GtkHost(bool runtime_available) : m_runtime_available(runtime_available) {}
     ~GtkHost() override;
 
@@ -44,7 +44,7 @@ public:
     WindowState* find_by_webview(WebKitWebView* webview);
     void forget_window(GtkWindow* window);
 
-private:
+  private:
     WebKitWebContext* context_for(const WindowSetup& setup);
 
     bool m_runtime_available;

@@ -35,7 +35,8 @@ RuntimeProbe default_runtime_probe() {
 }
 
 Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe) {
-    if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialize GTK: cannot open display");
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("failed to initialize GTK: cannot open display");
     const bool available = probe ? probe() : true;
     return std::unique_ptr<Host>(std::make_unique<gtk::GtkHost>(available));
 }

@@ -32,9 +32,9 @@ GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
                                                 const std::optional<std::string>& proxy_url) {
     const std::string cache_folder = data_folder + "/cache";
     g_mkdir_with_parents(data_folder.c_str(), 0700);
-    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(),
-        nullptr));
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
+                                        "base-cache-directory", cache_folder.c_str(), nullptr));
     set_proxy(manager.get(), proxy_url);
     auto context = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));

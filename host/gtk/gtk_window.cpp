@@ -9,8 +9,8 @@ namespace {
 void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba, int size) {
     if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4) return;
     GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GObjectPtr<GdkPixbuf> icon = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4));
+    GObjectPtr<GdkPixbuf> icon = GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4));
     g_bytes_unref(bytes);
     // One image serves as both the small and the large icon.
     gtk_window_set_icon(window, icon.get());
@@ -19,8 +19,8 @@ void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba, int size
 GdkMonitor* monitor_for(const manifest::WindowRecord& record) {
     GdkDisplay* display = gdk_display_get_default();
     if (record.x && record.y) {
-        GdkMonitor* monitor = gdk_display_get_monitor_at_point(
-            display, static_cast<int>(*record.x), static_cast<int>(*record.y));
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(*record.x),
+                                                               static_cast<int>(*record.y));
         if (monitor) return monitor;
     }
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
@@ -56,7 +56,8 @@ void set_size_limits(GtkWindow* window, const manifest::WindowRecord& record) {
         hints |= GDK_HINT_MAX_SIZE;
     }
     if (hints != 0)
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
 }
 
 void set_theme(const manifest::WindowRecord& record) {

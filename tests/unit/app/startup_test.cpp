@@ -53,7 +53,8 @@ TEST_F(ManifestWorkerDeathTest, ThreadThatCannotStartEndsWithItsDiagnostic) {
 
 TEST_F(ManifestWorkerDeathTest, FailedBuildEndsAtOnceWithThePanicLine) {
     auto failing_build = [] {
-        return manifest::build_manifest_from({"not a url", "https://app.velmora.example/", "0.1.0"});
+        return manifest::build_manifest_from(
+            {"not a url", "https://app.velmora.example/", "0.1.0"});
     };
     EXPECT_EXIT(assemble_manifest(run_inline, failing_build), ::testing::ExitedWithCode(101),
                 "^the generated Shell `Context` panicked during creation\n$");
