@@ -66,8 +66,21 @@ class FrontEnd:
                 self.end_headers()
 
         http.server.ThreadingHTTPServer.allow_reuse_address = True
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server = self._bind(port, Handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    @staticmethod
+    def _bind(port, handler, patience=90):
+        # The front-end port is fixed at build time; wait while another run (a demo or a
+        # benchmark) still holds it.
+        deadline = time.monotonic() + patience
+        while True:
+            try:
+                return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
 
     def __enter__(self):
         self.thread.start()
