@@ -1,0 +1,89 @@
+// The bridge floor: the least a GTK 3 + WebKitGTK program must do to answer page requests on a
+// custom scheme. The bridge benchmark compares the app's endpoint against this, so it stays bare
+// on purpose: one window, one web view, no scripts, and a handler for "floor" that echoes every
+// POST body back as it came, with the one header the page's fetch needs to read it.
+//
+// Usage: floor_scheme <url>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* k_scheme = "floor";
+
+GBytes* read_body(WebKitURISchemeRequest* request) {
+    GByteArray* body = g_byte_array_new();
+    if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+        guint8 chunk[64 * 1024];
+        gssize got = 0;
+        while ((got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+            g_byte_array_append(body, chunk, static_cast<guint>(got));
+        g_object_unref(stream);
+    }
+    return g_byte_array_free_to_bytes(body);
+}
+
+void answer(WebKitURISchemeRequest* request, GBytes* body, const char* content_type) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(
+        stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+    soup_message_headers_append(headers, "Content-Type", content_type);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || g_strcmp0(method, "POST") != 0) {
+        GBytes* empty = g_bytes_new_static("", 0);
+        answer(request, empty, "text/plain");
+        g_bytes_unref(empty);
+        return;
+    }
+    const char* content_type = nullptr;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+        content_type = soup_message_headers_get_one(headers, "Content-Type");
+    GBytes* body = read_body(request);
+    answer(request, body, content_type != nullptr ? content_type : "application/octet-stream");
+    g_bytes_unref(body);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <url>\n", argc > 0 ? argv[0] : "floor_scheme");
+        return 2;
+    }
+    gtk_init(&argc, &argv);
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, k_scheme, on_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, k_scheme);
+
+    // GTK owns the toplevel and the window owns its child, so destroying the window frees both.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    GtkWidget* web_view = webkit_web_view_new_with_context(context);
+    gtk_container_add(GTK_CONTAINER(window), web_view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), argv[1]);
+
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}
