@@ -1,5 +1,6 @@
 """The real executable under Xvfb: its window, its page, its data folder and its exit."""
 import os
+import subprocess
 import unittest
 
 import harness
@@ -46,6 +47,20 @@ class MainWindow(DisplayTestCase):
             self.probe.wait_for_window("velmora-app")
             self.probe.close("velmora-app")
             self.assertEqual(second.wait(), 0)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_event_loop_failure_ends_with_its_diagnostic_and_status_101(self):
+        home, env = harness.desktop.fresh_home()
+        self.addCleanup(harness.desktop.remove_home, home)
+        env = dict(os.environ, **env)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        done = subprocess.run([harness.APP], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 101)
+        self.assertEqual(harness.own_diagnostics(done.stderr)[-1],
+                         "error while running Shell application: failed to initialize GTK: "
+                         "cannot open display")
 
 
 class MissingRuntime(DisplayTestCase):
