@@ -96,6 +96,8 @@ def fresh_home():
         # No accessibility bus runs under Xvfb; keep GTK from looking for one.
         "NO_AT_BRIDGE": "1",
         "GTK_A11Y": "none",
+        # Without a session bus GLib would autolaunch one per run that outlives the run.
+        "DBUS_SESSION_BUS_ADDRESS": "disabled:",
     }
 
 
