@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark against one build tree: the start-up comparison with the floor window,
-# then each Google Benchmark program found in <build-dir>/bench. Each prints its own floor.
+# the bridge comparison with the bare custom-scheme floor, then each Google Benchmark program
+# found in <build-dir>/bench. Each prints its own floor.
 # Usage: bench/run_all.sh <build-dir>
 set -uo pipefail
 
@@ -24,6 +25,16 @@ if [ -x "$app" ] && [ -x "$floor" ]; then
 else
     echo "skipped: needs $app and $floor (build the tree first)"
     failed+=(startup)
+fi
+
+heading "bridge: the app's page bridge against a bare custom-scheme handler"
+test_app=$build/tests/e2e/bridge_test_app
+scheme_floor=$build/bench/floor_scheme
+if [ -x "$test_app" ] && [ -x "$scheme_floor" ]; then
+    python3 "$here/bridge_roundtrip.py" "$test_app" "$scheme_floor" || failed+=(bridge)
+else
+    echo "skipped: needs $test_app and $scheme_floor (build the tree first)"
+    failed+=(bridge)
 fi
 
 shopt -s nullglob

@@ -1,0 +1,564 @@
+#!/usr/bin/env python3
+"""Bridge benchmark: page-to-native round trips and echo throughput of the app's bridge against a
+bare custom-scheme handler (the floor).
+
+Three programs run side by side in one private Xvfb: the bridge test app on a page that uses its
+endpoint, a second instance on a page whose content security policy blocks the endpoint (so the
+page falls back to the message channel), and floor_scheme, whose "floor" scheme echoes POST
+bodies with nothing else in the way. Each page waits for work from the server that served it,
+measures in the web view itself (performance.now() is precise because the pages are cross-origin
+isolated) and posts its figure back. The script hands out one measurement at a time, so only
+one program is busy at any moment, and it rotates the order from round to round: all three see
+the same machine load. Every round starts the three programs afresh, because one instance of a
+program can run faster or slower than the next for the whole of its life. The goals are judged
+on ratios of medians from the same run.
+
+Usage: bridge_roundtrip.py <bridge_test_app> <floor_scheme> [--rounds N]
+"""
+
+import argparse
+import http.server
+import json
+import os
+import queue
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup import Bench, Xvfb, fresh_environment, log_tail, stop_program  # noqa: E402
+
+HOST = "127.0.0.1"
+PORT = 47800
+FLOOR_URL = f"http://{HOST}:{PORT}/floor"  # the app loads "/", the address compiled into it
+
+READY_TIMEOUT_S = 60.0
+TASK_TIMEOUT_S = 90.0
+TASK_POLL_S = 10.0
+BIND_RETRY_S = 60.0
+
+IN_FLIGHT = 64
+GOAL_RATIO = 0.8
+
+# The work of one measurement; each round measures every figure once in every program.
+PARAMS = {
+    "sequentialCalls": 1000,
+    "inFlightCalls": 3000,
+    "inFlight": IN_FLIGHT,
+    "warmupCalls": 50,
+    "rawBytes": 8 * 1024 * 1024,
+    "jsonBytes": 1024 * 1024,
+    "echoRepeats": 3,
+    "stepTimeoutMs": 60_000,
+}
+
+# (figure key, title, runs that measure it, whether the endpoint has a goal against the floor)
+FIGURES = [
+    ("sequential", "round trips, sequential (calls/s)", ("endpoint", "postmessage", "floor"), True),
+    ("inFlight", f"round trips, {IN_FLIGHT} in flight (calls/s)",
+     ("endpoint", "postmessage", "floor"), True),
+    ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), True),
+    ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "floor"), False),
+]
+RUNS = ("endpoint", "postmessage", "floor")
+
+PAGE_SCRIPT = r"""
+const MODE = __MODE__;
+const INSTANCE = __INSTANCE__;
+const P = __PARAMS__;
+const GREETING = "Hello, Mira! You've been greeted from C++!";
+const MIB = 1024 * 1024;
+
+function report(value) {
+  return fetch('/report?mode=' + MODE, {method: 'POST',
+                                         body: JSON.stringify({instance: INSTANCE, ...value})});
+}
+const warnings = [];
+const warn = console.warn.bind(console);
+console.warn = (...args) => { warnings.push(args.map(String).join(' ')); warn(...args); };
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+function bounded(what, promise) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(what + ' timed out')), P.stepTimeoutMs);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// Calls per second of `call`, `count` times, with `width` calls in flight at any moment.
+async function rate(what, call, count, width) {
+  let started = 0;
+  async function lane() {
+    while (started < count) {
+      started++;
+      await call();
+    }
+  }
+  const begin = performance.now();
+  await bounded(what, Promise.all(Array.from({length: width}, lane)));
+  return count / ((performance.now() - begin) / 1000);
+}
+
+// MiB/s of echoing `size` bytes a few times in a row.
+async function throughput(what, echo, size) {
+  const begin = performance.now();
+  for (let i = 0; i < P.echoRepeats; i++) await bounded(what, echo());
+  return (size * P.echoRepeats / MIB) / ((performance.now() - begin) / 1000);
+}
+
+function rawBody() {
+  const bytes = new Uint8Array(P.rawBytes);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + (i >> 11)) & 255;
+  return bytes;
+}
+
+function checkRaw(sent, reply, full) {
+  if (!(reply instanceof ArrayBuffer)) throw new Error('raw echo: not an ArrayBuffer');
+  if (reply.byteLength !== sent.length)
+    throw new Error('raw echo: ' + reply.byteLength + ' bytes back');
+  if (!full) return;
+  const got = new Uint8Array(reply);
+  for (let i = 0; i < got.length; i++)
+    if (got[i] !== sent[i]) throw new Error('raw echo: byte ' + i + ' differs');
+}
+
+// An object of records whose JSON text is about `size` bytes.
+function jsonBody(size) {
+  const records = [];
+  let length = 14;
+  for (let i = 0; length < size; i++) {
+    const record = {id: i, name: 'record ' + i, tags: ['alpha', 'beta'], score: i * 0.25,
+                    active: i % 3 === 0, note: null};
+    records.push(record);
+    length += JSON.stringify(record).length + 1;
+  }
+  return {records};
+}
+
+function checkJson(sent, reply, full) {
+  if (!reply || !Array.isArray(reply.records) || reply.records.length !== sent.records.length)
+    throw new Error('JSON echo: wrong reply');
+  if (!full) return;
+  // Member order may change on the way (the native side keeps members sorted by name).
+  const canonical = (record) => JSON.stringify(record, Object.keys(record).sort());
+  for (let i = 0; i < sent.records.length; i++)
+    if (canonical(reply.records[i]) !== canonical(sent.records[i]))
+      throw new Error('JSON echo: record ' + i + ' differs');
+}
+
+function floorPost(path, type, body) {
+  return fetch('floor://localhost/' + path,
+               {method: 'POST', headers: {'Content-Type': type}, body});
+}
+
+// The calls each page measures, and a first check of each.
+async function prepare() {
+  const calls = {};
+  if (MODE === 'floor') {
+    calls.greet = async () => {
+      const reply = await (await floorPost('greet', 'application/json',
+                                           JSON.stringify({name: 'Mira'}))).json();
+      if (reply.name !== 'Mira') throw new Error('floor echo: wrong reply');
+    };
+    const raw = rawBody();
+    calls.raw = async (full) => checkRaw(
+        raw, await (await floorPost('echo', 'application/octet-stream', raw)).arrayBuffer(), full);
+    const json = jsonBody(P.jsonBytes);
+    calls.json = async (full) => checkJson(
+        json, await (await floorPost('echo', 'application/json', JSON.stringify(json))).json(),
+        full);
+  } else {
+    const shell = window.__SHELL_INTERNALS__;
+    if (!shell) throw new Error('no bridge in this page');
+    calls.greet = async () => {
+      const reply = await shell.invoke('greet', {name: 'Mira'});
+      if (reply !== GREETING) throw new Error('greet: wrong reply ' + JSON.stringify(reply));
+    };
+    if (MODE === 'endpoint') {
+      const raw = rawBody();
+      calls.raw = async (full) => checkRaw(raw, await shell.invoke('echo', raw), full);
+      const json = jsonBody(P.jsonBytes);
+      calls.json = async (full) => checkJson(json, await shell.invoke('echo', json), full);
+    }
+  }
+  // The first call shows which transport the rest of the document uses.
+  await bounded('first call', calls.greet());
+  const ready = {isolated: self.crossOriginIsolated === true, warningsAfterFirst: warnings.length};
+  if (calls.raw) await bounded('raw echo check', calls.raw(true));
+  if (calls.json) await bounded('JSON echo check', calls.json(true));
+  return {calls, ready};
+}
+
+async function measure(calls, kind) {
+  if (kind === 'status') return {warnings: warnings.length};
+  if (kind === 'sequential' || kind === 'inFlight') {
+    await rate('warm-up', calls.greet, P.warmupCalls, 1);
+    return kind === 'sequential'
+        ? rate('sequential calls', calls.greet, P.sequentialCalls, 1)
+        : rate('calls in flight', calls.greet, P.inFlightCalls, P.inFlight);
+  }
+  if (kind === 'raw') return throughput('raw echo', () => calls.raw(false), P.rawBytes);
+  if (kind === 'json') return throughput('JSON echo', () => calls.json(false), P.jsonBytes);
+  throw new Error('unknown measurement ' + kind);
+}
+
+const failure = (e) => String(e) + (e && e.stack ? '\n' + e.stack : '');
+
+addEventListener('load', async () => {
+  // Let the engine finish its own start-up work first.
+  await sleep(300);
+  let calls;
+  try {
+    const prepared = await prepare();
+    calls = prepared.calls;
+    await report({kind: 'ready', value: prepared.ready});
+  } catch (e) {
+    report({kind: 'ready', failure: failure(e)});
+    return;
+  }
+  while (true) {
+    let task;
+    try {
+      task = await (await fetch('/task?instance=' + INSTANCE, {cache: 'no-store'})).json();
+    } catch (e) {
+      return;  // the server has gone
+    }
+    if (task.kind === 'wait') continue;
+    try {
+      await report({kind: task.kind, value: await measure(calls, task.kind)});
+    } catch (e) {
+      await report({kind: task.kind, failure: failure(e)});
+    }
+  }
+});
+"""
+
+
+def page(mode, instance):
+    script = (PAGE_SCRIPT.replace("__MODE__", json.dumps(mode))
+              .replace("__INSTANCE__", str(instance))
+              .replace("__PARAMS__", json.dumps(PARAMS)))
+    return (f"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+            f"<title>bridge bench: {mode}</title><script>{script}</script></head>"
+            f"<body>bridge bench: {mode}</body></html>").encode()
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A page that goes away mid-request is normal here; its program is being stopped.
+        pass
+
+
+class FrontEnd:
+    """Serves the pages, hands each page its next task and collects its reports. "/" is what
+    the app loads, so it serves the page of whichever app instance starts next. Every page
+    served is numbered and asks for tasks by its number, so a request still pending from a
+    program that has been stopped can never take a task meant for its successor."""
+
+    def __init__(self):
+        self.app_mode = RUNS[0]
+        self._lock = threading.Lock()
+        self._served = 0
+        self._tasks = {}
+        self._reports = {mode: queue.Queue() for mode in RUNS}
+        self.server = None
+
+    def _new_page(self, mode):
+        with self._lock:
+            self._served += 1
+            self._tasks[self._served] = queue.Queue()
+            return page(mode, self._served)
+
+    def _task_queue(self, instance):
+        with self._lock:
+            return self._tasks.get(instance)
+
+    def give(self, instance, kind):
+        self._task_queue(instance).put(kind)
+
+    def result(self, mode, timeout):
+        """The next report of `mode`'s page, or None after `timeout` seconds."""
+        try:
+            return self._reports[mode].get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def start(self):
+        front = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            # A stalled connection must not hold a server thread for ever.
+            timeout = 30
+
+            def _send(self, status, body=b"", headers=()):
+                self.send_response(status)
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                if body and self.command != "HEAD":
+                    self.wfile.write(body)
+
+            def _target(self):
+                url = urllib.parse.urlsplit(self.path)
+                query = urllib.parse.parse_qs(url.query)
+                return url.path, query.get("mode", [""])[0], query.get("instance", [""])[0]
+
+            def do_GET(self):
+                path, _, instance = self._target()
+                if path == "/task":
+                    tasks = front._task_queue(int(instance)) if instance.isdigit() else None
+                    if tasks is None:
+                        self._send(404)
+                        return
+                    try:
+                        kind = tasks.get(timeout=TASK_POLL_S)
+                    except queue.Empty:
+                        kind = "wait"
+                    self._send(200, json.dumps({"kind": kind}).encode(),
+                               [("Content-Type", "application/json")])
+                    return
+                mode = {"/": front.app_mode, "/floor": "floor"}.get(path)
+                if mode is None:
+                    self._send(404)
+                    return
+                headers = [("Content-Type", "text/html; charset=utf-8"),
+                           # Cross-origin isolation gives performance.now() its full precision.
+                           ("Cross-Origin-Opener-Policy", "same-origin"),
+                           ("Cross-Origin-Embedder-Policy", "require-corp")]
+                if mode == "postmessage":
+                    # Forbids the ipc: scheme, so the page falls back to the message channel.
+                    headers.append(("Content-Security-Policy", "connect-src 'self'"))
+                self._send(200, front._new_page(mode), headers)
+
+            do_HEAD = do_GET
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                data = self.rfile.read(min(length, 1 << 20))
+                self._send(204)
+                path, mode, _ = self._target()
+                if path == "/report" and mode in RUNS:
+                    try:
+                        front._reports[mode].put(json.loads(data))
+                    except ValueError:
+                        front._reports[mode].put({"failure": "unreadable report"})
+
+            def log_message(self, format, *args):
+                pass
+
+        deadline = time.monotonic() + BIND_RETRY_S
+        while True:
+            try:
+                self.server = QuietServer((HOST, PORT), Handler)
+                break
+            except OSError as error:
+                # Another benchmark or end-to-end test may hold the port for a while.
+                if time.monotonic() > deadline:
+                    raise Bench(f"cannot listen on {HOST}:{PORT}: {error}") from error
+                time.sleep(1.0)
+        threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.2},
+                         daemon=True).start()
+
+    def stop(self):
+        if self.server is not None:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+
+class Program:
+    """One running program whose page is driven by the front end."""
+
+    def __init__(self, name, argv, front, display, work_dir):
+        self.name = name
+        self.front = front
+        home = tempfile.mkdtemp(prefix=f"{name}-", dir=work_dir)
+        env = fresh_environment(display, home)
+        # No accessibility bus runs under Xvfb; keep GTK from looking for one.
+        env["NO_AT_BRIDGE"] = "1"
+        env["GTK_A11Y"] = "none"
+        self.log_path = os.path.join(home, "output.log")
+        self.instance = None  # the number of its page, known once the page is ready
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=log, start_new_session=True)
+
+    def wait_for(self, kind, timeout):
+        """The value of the page's report on `kind`; raises Bench on failure or silence.
+        Reports of pages this program no longer shows are dropped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = self.front.result(self.name, 0.2)
+            if result is not None and self._is_ours(result):
+                break
+            if self.proc.poll() is not None:
+                raise Bench(f"{self.name} exited with status {self.proc.returncode}"
+                            + log_tail(self.log_path))
+            if time.monotonic() > deadline:
+                raise Bench(f"{self.name}: no {kind} report within {timeout:.0f} s"
+                            + log_tail(self.log_path))
+        if "failure" in result:
+            raise Bench(f"{self.name}, {kind}: {result['failure']}" + log_tail(self.log_path))
+        if result.get("kind") != kind:
+            raise Bench(f"{self.name}: expected a {kind} report, got {result.get('kind')}")
+        self.instance = result.get("instance")
+        return result["value"]
+
+    def _is_ours(self, result):
+        if self.instance is None:
+            return result.get("kind") == "ready"
+        return result.get("instance") == self.instance
+
+    def run(self, kind):
+        self.front.give(self.instance, kind)
+        return self.wait_for(kind, TASK_TIMEOUT_S)
+
+    def stop(self):
+        stop_program(self.proc)
+
+
+def check_warnings(name, warnings, when):
+    """The endpoint page must never warn; the blocked page warns once, when its first call
+    switches it to the message channel. Anything else means the calls measured did not use
+    the transport named."""
+    expected = 1 if name == "postmessage" else 0
+    if warnings != expected:
+        raise Bench(f"{name}: the page warned {warnings} time(s) {when}; expected {expected}")
+
+
+def report(results):
+    def cell(value, form):
+        return form.format(value) if value is not None else "-"
+
+    def median(name, key):
+        values = results[name].get(key)
+        return statistics.median(values) if values else None
+
+    print(f"{'':38}{'endpoint':>10}{'post-msg':>10}{'floor':>10}"
+          f"{'endp/floor':>12}{'post/floor':>12}   goal")
+    verdicts = []
+    for key, title, _, has_goal in FIGURES:
+        endpoint, posted, floor = (median(name, key) for name in RUNS)
+        ratio = endpoint / floor if endpoint is not None and floor else None
+        posted_ratio = posted / floor if posted is not None and floor else None
+        goal = ""
+        if has_goal:
+            met = ratio is not None and ratio >= GOAL_RATIO
+            verdicts.append((title.split(" (")[0], met))
+            goal = f">= {GOAL_RATIO:.1f}x {'met' if met else 'NOT met'}"
+        form = "{:.0f}" if "calls" in title else "{:.1f}"
+        print(f"{title:38}{cell(endpoint, form):>10}{cell(posted, form):>10}"
+              f"{cell(floor, form):>10}{cell(ratio, '{:.3f}'):>12}"
+              f"{cell(posted_ratio, '{:.3f}'):>12}   {goal}")
+    print()
+    print("medians over the rounds; ratios are app/floor; the goals apply to the endpoint")
+    print("goals: " + "; ".join(f"{title} {'met' if met else 'NOT met'}"
+                                for title, met in verdicts))
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("app", help="the bridge_test_app executable (loads its compiled-in URL)")
+    parser.add_argument("floor", help="the floor_scheme executable (loads the URL it is given)")
+    parser.add_argument("--rounds", type=int, default=7, help="measurements of each figure")
+    args = parser.parse_args()
+    if args.rounds < 1:
+        parser.error("--rounds must be at least 1")
+    for path in (args.app, args.floor):
+        if not os.access(path, os.X_OK):
+            parser.error(f"not an executable: {path}")
+    return args
+
+
+def on_sigterm(signum, frame):
+    # Turned into an exception so the clean-up in main runs.
+    raise KeyboardInterrupt
+
+
+def start_programs(args, front, display, work_dir, programs, noted):
+    """Starts the three programs one after the other, each once the one before is ready, so
+    each app instance gets its own page from "/"."""
+    argv = {"endpoint": [os.path.abspath(args.app)],
+            "postmessage": [os.path.abspath(args.app)],
+            "floor": [os.path.abspath(args.floor), FLOOR_URL]}
+    for name in RUNS:
+        front.app_mode = name
+        program = Program(name, argv[name], front, display, work_dir)
+        programs[name] = program
+        ready = program.wait_for("ready", READY_TIMEOUT_S)
+        if not ready["isolated"] and name not in noted:
+            noted.add(name)
+            print(f"  note: the {name} page is not cross-origin isolated; its timer is coarse",
+                  file=sys.stderr)
+        if name != "floor":
+            check_warnings(name, ready["warningsAfterFirst"], "after its first call")
+
+
+def measure_round(round_no, programs, results):
+    """Every figure once in every program, the order of the programs rotating by round."""
+    line = []
+    for key, _, runs, _ in FIGURES:
+        shift = round_no % len(runs)
+        figures = {name: programs[name].run(key) for name in runs[shift:] + runs[:shift]}
+        for name in runs:
+            results[name].setdefault(key, []).append(figures[name])
+        line.append(f"{key} " + "/".join(f"{figures[name]:.0f}" for name in runs))
+    for name in ("endpoint", "postmessage"):
+        check_warnings(name, programs[name].run("status")["warnings"], "in all")
+    print(f"  round {round_no + 1}: " + ", ".join(line), flush=True)
+
+
+def main():
+    args = parse_args()
+    signal.signal(signal.SIGTERM, on_sigterm)
+    results = {name: {} for name in RUNS}
+    programs = {}
+    noted = set()
+
+    work_dir = tempfile.mkdtemp(prefix="velmora-bridge-bench-")
+    front = FrontEnd()
+    xvfb = Xvfb(work_dir)
+    try:
+        front.start()
+        xvfb.start()
+        print(f"bridge benchmark: {args.rounds} rounds on display {xvfb.display}; figures per "
+              f"round as {'/'.join(RUNS)}", flush=True)
+        # Fresh programs every round, so that no single instance decides the comparison.
+        for round_no in range(args.rounds):
+            try:
+                start_programs(args, front, xvfb.display, work_dir, programs, noted)
+                measure_round(round_no, programs, results)
+            finally:
+                for program in programs.values():
+                    program.stop()
+                programs.clear()
+        print()
+        report(results)
+        return 0
+    except Bench as error:
+        print(f"bridge benchmark failed: {error}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        print("bridge benchmark interrupted", file=sys.stderr)
+        return 130
+    finally:
+        for program in programs.values():
+            program.stop()
+        xvfb.stop()
+        front.stop()
+        shutil.rmtree(work_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
