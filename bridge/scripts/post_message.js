@@ -12,14 +12,31 @@
   const ipc = window.ipc
   const stringify = JSON.stringify
   const HeadersConstructor = window.Headers
+  const apply = Reflect.apply
+  const isView = ArrayBuffer.isView
+  const isArray = Array.isArray
+  const arrayBufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get
 
   const reservedHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
   let endpointFailed = false
 
+  // Decided by the engine's own brand checks, captured at load, never by prototypes: a page
+  // must not pass off another object as bytes. WebKitGTK 2.50 crashes the UI process when it
+  // hands a Blob body of a custom-scheme request to the application, and the native side reads
+  // bodies only of requests that carry the invoke key, that is, of requests sent from here.
+  function isArrayBuffer(value) {
+    try {
+      apply(arrayBufferLength, value, [])
+      return true
+    } catch {
+      return false
+    }
+  }
+
   function replacer(_key, value) {
     if (value instanceof Map) return Object.fromEntries(value.entries())
-    if (value instanceof Uint8Array) return Array.from(value)
-    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value))
+    if (isView(value) && value instanceof Uint8Array) return Array.from(value)
+    if (isArrayBuffer(value)) return Array.from(new Uint8Array(value))
     if (
       value !== null &&
       typeof value === 'object' &&
@@ -31,7 +48,7 @@
   }
 
   function encodeArguments(payload) {
-    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
+    if (isArrayBuffer(payload) || isView(payload) || isArray(payload)) {
       return { contentType: 'application/octet-stream', data: payload }
     }
     return { contentType: 'application/json', data: stringify(payload, replacer) }

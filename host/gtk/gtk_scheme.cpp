@@ -2,7 +2,9 @@
 // page reaches the endpoint through the custom scheme "ipc" (ipc://localhost/<command>).
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "host/gtk/gtk_host.hpp"
 
@@ -37,12 +39,24 @@ bridge::Bytes read_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-void finish(const GObjectPtr<WebKitURISchemeRequest>& request, const HttpResponse& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+// The stream takes the reply's body over as it is, so a large reply is not copied once more.
+GBytes* take_body(bridge::Bytes body) {
+    auto owned = std::make_unique<bridge::Bytes>(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer data) { std::unique_ptr<bridge::Bytes>(static_cast<bridge::Bytes*>(data)); },
+        owned.get());
+    owned.release();
+    return bytes;
+}
+
+void finish(const GObjectPtr<WebKitURISchemeRequest>& request, HttpResponse response) {
+    const auto size = static_cast<gint64>(response.body.size());
+    GBytes* bytes = take_body(std::move(response.body));
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(
-        stream.get(), static_cast<gint64>(response.body.size())));
+    auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
                                           nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -67,7 +81,7 @@ void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
     http.uri = webkit_uri_scheme_request_get_uri(raw_request);
     http.headers = read_headers(raw_request);
 
-    Respond respond = [request](HttpResponse response) { finish(request, response); };
+    Respond respond = [request](HttpResponse response) { finish(request, std::move(response)); };
     if (state == nullptr || !state->hooks.bridge_request) {
         // Not a web view of ours: answer as the endpoint does for a web view that is gone.
         const std::string_view text = "failed to acquire webview reference";

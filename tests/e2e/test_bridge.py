@@ -110,8 +110,11 @@ HOSTILE_PAGE = page("""
     xhr.onload = resolve; xhr.onerror = reject;
     xhr.send(new Blob(['xhr']));
   })));
+  // Through the bridge itself, with the key: a Blob passed off as bytes goes out as JSON.
+  const spoof = Object.setPrototypeOf(new Blob(['spoof']), ArrayBuffer.prototype);
+  const spoofed = await settle(shell.invoke('echo', spoof));
   const greeting = await settle(shell.invoke('greet', {name: 'still here'}));
-  report({attempts, greeting});
+  report({attempts, spoofed, greeting});
 """)
 
 RELOAD_PAGE = page("""
@@ -200,6 +203,7 @@ class Bridge(DisplayTestCase):
         # Each crafted request is dropped (wrong key) or refused by the page scripts; none of
         # them is answered, and the process lives on.
         self.assertNotIn("answered", result["attempts"])
+        self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
 
     def test_reply_after_a_reload_only_warns(self):

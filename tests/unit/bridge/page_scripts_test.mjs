@@ -1,6 +1,6 @@
 // Runs the rendered page scripts in a fake window and checks what the page side of the bridge
 // does: the callback registry, both transports, the argument encoder, the read-only members, the
-// hiding of the invoke key and the web view layer's guard of the ipc scheme.
+// hiding of the invoke key and which payloads are sent as bytes.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import vm from 'node:vm'
@@ -17,27 +17,11 @@ function reply(body, { status = 200, type = 'application/json', response = 'ok' 
   return new Response(body, { status, headers })
 }
 
-function makePage({ scripts = linux, respond = () => reply('null'), baseURI = 'https://app.example/' } = {}) {
-  const page = { fetches: [], posted: [], warnings: [], listeners: [], xhrSent: [], beacons: [] }
-  class FakeNode {
-    get baseURI() {
-      return baseURI
-    }
-  }
-  class FakeDocument extends FakeNode {
+function makePage({ scripts = linux, respond = () => reply('null') } = {}) {
+  const page = { fetches: [], posted: [], warnings: [], listeners: [] }
+  class FakeDocument {
     addEventListener(type, listener) {
       page.listeners.push({ type, listener })
-    }
-  }
-  class FakeXMLHttpRequest {
-    open(method, url) {
-      this.url = url
-    }
-    setRequestHeader(name, value) {
-      this.headers = { ...this.headers, [name]: value }
-    }
-    send(body) {
-      page.xhrSent.push({ url: this.url, body, headers: this.headers })
     }
   }
   const context = {
@@ -57,10 +41,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), baseURI = 'h
     Blob,
     FormData,
     DOMException,
-    Node: FakeNode,
     document: new FakeDocument(),
-    XMLHttpRequest: FakeXMLHttpRequest,
-    navigator: { sendBeacon: (url, data) => page.beacons.push({ url, data }) > 0 },
     webkit: { messageHandlers: { velmora_ipc: { postMessage: (text) => page.posted.push(text) } } }
   }
   vm.createContext(context)
@@ -204,10 +185,10 @@ test('argument encoder', async () => {
     assert.equal(init.body, value, binary)
     assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
   }
-  // A plain array is sent as its text form.
+  // A plain array is handed to fetch as it is, which sends its text form.
   await page.internals.invoke('x', page.run('[1, 2]'))
   const { init } = page.fetches.at(-1)
-  assert.equal(text(init.body), '1,2')
+  assert.equal(await new Response(init.body).text(), '1,2')
   assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
 })
 
@@ -264,48 +245,20 @@ test('file and endpoint URLs follow the operating system', async () => {
   assert.equal(https.internals.convertFileSrc('x', 'ipc'), 'https://ipc.localhost/x')
 })
 
-test('the web view layer turns unreadable bodies for the ipc scheme into ArrayBuffers', async () => {
+test('only genuine byte buffers are sent as bytes', async () => {
   const page = makePage()
-  await page.run(`fetch('ipc://localhost/x', { method: 'POST', body: new Blob(['hi'], { type: 'text/plain' }) })`)
-  let { url, init } = page.fetches.at(-1)
-  assert.equal(url, 'ipc://localhost/x')
-  assert.ok(init.body instanceof ArrayBuffer)
-  assert.equal(text(init.body), 'hi')
-  assert.equal(new Headers(init.headers).get('Content-Type'), 'text/plain')
-
-  await page.run(`const form = new FormData(); form.append('a', new Blob(['file']), 'f.txt');
-    fetch('IPC://localhost/x', { method: 'POST', body: form })`)
-  ;({ init } = page.fetches.at(-1))
-  assert.ok(init.body instanceof ArrayBuffer)
-  assert.match(text(init.body), /name="a"; filename="f.txt"[\s\S]*file/)
-  assert.match(new Headers(init.headers).get('Content-Type'), /^multipart\/form-data; boundary=/)
-
-  await page.run(`fetch(new Request('ipc://localhost/r', { method: 'POST', body: new Blob(['req']) }))`)
-  ;({ url, init } = page.fetches.at(-1))
-  assert.equal(url, 'ipc://localhost/r')
-  assert.equal(init.method, 'POST')
-  assert.equal(text(init.body), 'req')
-
-  await page.run(`const b = new Blob(['spoof']); Object.setPrototypeOf(b, ArrayBuffer.prototype);
-    fetch('ipc://localhost/s', { method: 'POST', body: b })`)
-  assert.ok(page.fetches.at(-1).init.body instanceof ArrayBuffer)
-
-  const blob = page.run(`new Blob(['web'])`)
-  await page.window.fetch('https://example.com/', { method: 'POST', body: blob })
-  assert.equal(page.fetches.at(-1).init.body, blob)
-
-  const relative = makePage({ baseURI: 'ipc://localhost/' })
-  await relative.run(`fetch('y', { method: 'POST', body: new Blob(['z']) })`)
-  assert.equal(relative.fetches[0].url, 'ipc://localhost/y')
-  assert.equal(text(relative.fetches[0].init.body), 'z')
-
-  page.run(`var xhr = new XMLHttpRequest(); xhr.open('POST', 'ipc://localhost/x'); xhr.send(new Blob(['q']))`)
-  await waitFor(() => page.xhrSent.length === 1)
-  assert.equal(text(page.xhrSent[0].body), 'q')
-  assert.throws(() => page.run(`var sync = new XMLHttpRequest(); sync.open('POST', 'ipc://localhost/x', false);
-    sync.send(new Blob(['q']))`))
-  assert.equal(page.run(`navigator.sendBeacon('ipc://localhost/x', new Blob(['b']))`), false)
-  assert.equal(page.beacons.length, 0)
+  // A Blob dressed up as an ArrayBuffer or as a typed array is no byte buffer: it is encoded as
+  // JSON, so no Blob body ever leaves the page with the invoke key.
+  for (const spoof of ['ArrayBuffer.prototype', 'Uint8Array.prototype']) {
+    await page.internals.invoke('x', page.run(`Object.setPrototypeOf(new Blob(['b']), ${spoof})`))
+    const { init } = page.fetches.at(-1)
+    assert.equal(typeof init.body, 'string', spoof)
+    assert.equal(new Headers(init.headers).get('Content-Type'), 'application/json')
+  }
+  // Replacing the built-in checks after load changes nothing.
+  page.run(`ArrayBuffer.isView = () => true; Array.isArray = () => true`)
+  await page.internals.invoke('x', page.run(`new Blob(['c'])`))
+  assert.equal(typeof page.fetches.at(-1).init.body, 'string')
 
   page.run(`window.ipc.postMessage('hello')`)
   assert.deepEqual(page.posted, ['hello'])
