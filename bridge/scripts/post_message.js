@@ -25,6 +25,8 @@
   // hands a Blob body of a custom-scheme request to the application, and the native side reads
   // bodies only of requests that carry the invoke key, that is, of requests sent from here.
   function isArrayBuffer(value) {
+    // The prototype test is only a cheap first filter; the brand check decides.
+    if (!(value instanceof ArrayBuffer)) return false
     try {
       apply(arrayBufferLength, value, [])
       return true
@@ -68,14 +70,16 @@
     return headers
   }
 
-  function readResponse(response, callback, error) {
+  // Settles the call from the response; a response that cannot be read counts as a failed
+  // endpoint, a callback that throws does not.
+  function settleFromResponse(response, callback, error, fallBack) {
     const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
     let body
     if (contentType === 'application/json') body = response.json()
     else if (contentType === 'text/plain') body = response.text()
     else body = response.arrayBuffer()
-    return body.then((data) => ({ target, data }))
+    return body.then((data) => internals.runCallback(target, data), fallBack)
   }
 
   function sendOverEndpoint(message) {
@@ -87,19 +91,18 @@
       body: data,
       headers: endpointHeaders(options, contentType, callback, error)
     }
-    fetch(internals.convertFileSrc(cmd, 'ipc'), init)
-      .then((response) => readResponse(response, callback, error))
-      .then(
-        (reply) => internals.runCallback(reply.target, reply.data),
-        (failure) => {
-          console.warn(
-            'IPC custom protocol failed, Shell will now use the postMessage interface instead',
-            failure
-          )
-          endpointFailed = true
-          postMessage(message)
-        }
+    const fallBack = (failure) => {
+      console.warn(
+        'IPC custom protocol failed, Shell will now use the postMessage interface instead',
+        failure
       )
+      endpointFailed = true
+      postMessage(message)
+    }
+    fetch(internals.convertFileSrc(cmd, 'ipc'), init).then(
+      (response) => settleFromResponse(response, callback, error, fallBack),
+      fallBack
+    )
   }
 
   // One member of the message text; members whose value has no JSON form are left out, as
