@@ -284,6 +284,10 @@ def fresh_environment(display, home):
     env["DISPLAY"] = display
     env["GDK_BACKEND"] = "x11"
     env["HOME"] = home
+    # Neither an accessibility bus nor an autolaunched session bus: both would outlive the run.
+    env["NO_AT_BRIDGE"] = "1"
+    env["GTK_A11Y"] = "none"
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
                       ("XDG_CONFIG_HOME", "config")):
         path = os.path.join(home, sub)
