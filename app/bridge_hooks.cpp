@@ -29,8 +29,15 @@ host::WebViewHooks bridge_hooks(bridge::Bridge& bridge, const std::string& invok
     hooks.bridge_request = [&bridge, invoke_key](
                                const std::string& label, host::HttpRequest request,
                                host::BodyReader read_body, host::Respond respond) {
-        if (request.method == "POST" && presents_key(request.headers, invoke_key))
-            request.body = read_body();
+        if (request.method == "POST" && presents_key(request.headers, invoke_key)) {
+            auto body = read_body();
+            if (!body) {
+                // A body the web view cannot hand over reaches no bridge code.
+                respond(host::HttpResponse{400, {}, {}});
+                return;
+            }
+            request.body = std::move(*body);
+        }
         bridge.handle_endpoint(label, std::move(request), std::move(respond));
     };
     hooks.posted_message = [&bridge](const std::string& label, std::string message,

@@ -62,13 +62,16 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
     Request& bridge_request = std::get<Request>(decoded);
     if (!key_matches(bridge_request)) return;
 
+    // `respond` moves into the delivery task, so the host's request handle is released on the
+    // event-loop thread even when the reply comes from a worker.
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = webview_label, respond = std::move(respond)](Reply reply) {
-        deliver_on_loop(shared->services, loop_thread,
-                        [shared, label, respond, reply = std::move(reply)]() mutable {
-                            if (!shared->services.has_webview(label)) return;
-                            respond(encode_endpoint_reply(std::move(reply)));
-                        });
+                         label = webview_label, respond = std::move(respond)](Reply reply) mutable {
+        deliver_on_loop(
+            shared->services, loop_thread,
+            [shared, label, respond = std::move(respond), reply = std::move(reply)]() mutable {
+                if (!shared->services.has_webview(label)) return;
+                respond(encode_endpoint_reply(std::move(reply)));
+            });
     });
     admit_and_dispatch(std::move(bridge_request), std::move(responder));
 }
@@ -100,9 +103,15 @@ void Bridge::handle_post_message(const std::string& webview_label, const std::st
 
 bool Bridge::key_matches(const Request& request) const {
     if (request.invoke_key == m_invoke_key) return true;
-    // Only the received value is written; the process's own key never leaves memory.
+    // Only the received value is written, and never the process's own key inside it (a page
+    // can make the engine join a header of its own with the real one).
+    std::string received = request.invoke_key;
+    for (auto at = received.find(m_invoke_key); at != std::string::npos;
+         at = received.find(m_invoke_key, at)) {
+        received.replace(at, m_invoke_key.size(), "<process key>");
+    }
     m_shared->services.diagnose("invoke key mismatch for a bridge request; received value: " +
-                                json_string_literal(request.invoke_key));
+                                json_string_literal(received));
     return false;
 }
 

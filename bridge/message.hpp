@@ -42,14 +42,19 @@ struct Reply {
         json;   // Kind::JsonSuccess: the reply; Kind::Failure: the failure value, as JSON text
     Bytes raw;  // Kind::RawSuccess
 
-    static Reply success(const Json& value) { return {Kind::JsonSuccess, value.dump(), {}}; }
+    static Reply success(const Json& value) { return {Kind::JsonSuccess, dump(value), {}}; }
     static Reply success_json_text(std::string text) {
         return {Kind::JsonSuccess, std::move(text), {}};
     }
     static Reply success_raw(Bytes bytes) { return {Kind::RawSuccess, {}, std::move(bytes)}; }
-    static Reply failure(const Json& value) { return {Kind::Failure, value.dump(), {}}; }
+    static Reply failure(const Json& value) { return {Kind::Failure, dump(value), {}}; }
     // The usual failure: a JSON string holding an error text.
     static Reply error(const std::string& text) { return failure(Json(text)); }
+
+    // Text that is not UTF-8 (a file name, say) is written with U+FFFD instead of throwing.
+    static std::string dump(const Json& value) {
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
 };
 
 // Answers one request exactly once. It may be used from any thread; using it consumes it.

@@ -27,11 +27,8 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> plugin_scripts,
                                              std::span<const std::string_view> global_api_scripts);
 
-// The web view layer's own script: `window.ipc` over the message handler `handler_name`, and the
-// guard that keeps unreadable request bodies away from the bridge scheme. The host registers it
-// before the scripts above, since both must exist before anything else runs, and for all frames:
-// a frame without the guard (an about:blank iframe, say) could otherwise send such a body. It
-// holds no secret. Workers get no document scripts, so the guard cannot cover them.
+// The web view layer's own script: `window.ipc` over the message handler `handler_name`. The
+// host registers it before the scripts above.
 std::string render_webview_layer_script(std::string_view handler_name);
 
 }  // namespace velmora::bridge

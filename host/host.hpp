@@ -23,9 +23,10 @@ using bridge::HttpResponse;
 // Answers an HttpRequest once; must be called on the event-loop thread.
 using Respond = std::function<void(HttpResponse)>;
 
-// Reads the request body on demand. The body is read only for requests that carry the right
-// invoke key: some engines have crashed on reading bodies that a hostile page crafted.
-using BodyReader = std::function<bridge::Bytes()>;
+// Reads the request body on demand; nothing when it cannot be read. The body is read only for
+// requests that carry the right invoke key: WebKitGTK 2.50 crashes on reading Blob bodies,
+// which a hostile page can send.
+using BodyReader = std::function<std::optional<bridge::Bytes>()>;
 
 // Callbacks from a web view into the core, always entered on the event-loop thread.
 struct WebViewHooks {

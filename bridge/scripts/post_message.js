@@ -16,8 +16,14 @@
   const isView = ArrayBuffer.isView
   const isArray = Array.isArray
   const arrayBufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get
+  const toStringTag = Object.prototype.toString
+  const headersForEach = HeadersConstructor.prototype.forEach
 
   const reservedHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
+  function isReserved(name) {
+    for (let i = 0; i < reservedHeaders.length; i++) if (reservedHeaders[i] === name) return true
+    return false
+  }
   let endpointFailed = false
 
   // Decided by the engine's own brand checks, captured at load, never by prototypes: a page
@@ -25,8 +31,10 @@
   // hands a Blob body of a custom-scheme request to the application, and the native side reads
   // bodies only of requests that carry the invoke key, that is, of requests sent from here.
   function isArrayBuffer(value) {
-    // The prototype test is only a cheap first filter; the brand check decides.
-    if (!(value instanceof ArrayBuffer)) return false
+    // The tag is only a cheap first filter (it also holds for buffers of other frames); the
+    // brand check decides.
+    if (typeof value !== 'object' || value === null) return false
+    if (apply(toStringTag, value, []) !== '[object ArrayBuffer]') return false
     try {
       apply(arrayBufferLength, value, [])
       return true
@@ -59,9 +67,12 @@
   function endpointHeaders(options, contentType, callback, error) {
     const headers = { __proto__: null }
     if (options && options.headers) {
-      for (const [name, value] of new HeadersConstructor(options.headers)) {
-        if (!reservedHeaders.includes(name)) headers[name] = value
-      }
+      // Iterated with functions captured at load: the page's own headers never replace ours.
+      apply(headersForEach, new HeadersConstructor(options.headers), [
+        (value, name) => {
+          if (!isReserved(name)) headers[name] = value
+        }
+      ])
     }
     headers['Content-Type'] = contentType
     headers['Shell-Callback'] = String(callback)
@@ -84,13 +95,6 @@
 
   function sendOverEndpoint(message) {
     const { cmd, callback, error, payload, options } = message
-    const { contentType, data } = encodeArguments(payload)
-    const init = {
-      __proto__: null,
-      method: 'POST',
-      body: data,
-      headers: endpointHeaders(options, contentType, callback, error)
-    }
     const fallBack = (failure) => {
       console.warn(
         'IPC custom protocol failed, Shell will now use the postMessage interface instead',
@@ -99,6 +103,16 @@
       endpointFailed = true
       postMessage(message)
     }
+    const { contentType, data } = encodeArguments(payload)
+    let headers
+    try {
+      headers = endpointHeaders(options, contentType, callback, error)
+    } catch (failure) {
+      // A header that is not valid HTTP fails the request as the engine would fail the fetch.
+      fallBack(failure)
+      return
+    }
+    const init = { __proto__: null, method: 'POST', body: data, headers }
     fetch(internals.convertFileSrc(cmd, 'ipc'), init).then(
       (response) => settleFromResponse(response, callback, error, fallBack),
       fallBack

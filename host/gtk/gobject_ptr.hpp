@@ -45,6 +45,8 @@ class GObjectPtr {
         if (m_object) g_object_unref(std::exchange(m_object, nullptr));
     }
     T* get() const { return m_object; }
+    // Gives the reference up to the caller.
+    T* release() { return std::exchange(m_object, nullptr); }
     explicit operator bool() const { return m_object != nullptr; }
 
   private:

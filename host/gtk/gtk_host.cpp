@@ -23,8 +23,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     auto* state = static_cast<WindowState*>(data);
     if (!state->hooks.posted_message) return;
     GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-    const char* uri = webkit_web_view_get_uri(state->webview);
-    state->hooks.posted_message(state->label, text ? text.get() : "", uri ? uri : "");
+    state->hooks.posted_message(state->label, text ? text.get() : "", state->committed_url);
+}
+
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(webview);
+    static_cast<WindowState*>(data)->committed_url = uri ? uri : "";
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -45,15 +50,19 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 }  // namespace
 
 GtkHost::~GtkHost() {
-    for (auto& [label, state] : m_windows) {
+    // Destroying a window calls back into forget_window: take the records out first.
+    auto windows = std::move(m_windows);
+    m_windows.clear();
+    for (auto& [label, state] : windows) {
         if (state->window) gtk_widget_destroy(GTK_WIDGET(state->window));
     }
 }
 
 void GtkHost::post(std::function<void()> task) {
-    // The main context is thread-safe; the task runs once on the event-loop thread.
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task,
-                               new std::function<void()>(std::move(task)), delete_task);
+    // Always queued, never run inline: the task runs on the event-loop thread once the loop
+    // turns, whichever thread posts it.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
+                    delete_task);
 }
 
 WebKitWebContext* GtkHost::context_for(const WindowSetup& setup) {
@@ -66,8 +75,12 @@ WebKitWebContext* GtkHost::context_for(const WindowSetup& setup) {
 }
 
 Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
-    GtkWindow* window = create_native_window(setup.record, setup.icon_rgba, setup.icon_size);
-    if (window == nullptr) return fail("failed to create window");
+    if (m_windows.count(setup.record.label) != 0)
+        return fail("failed to create window: a window labelled " + setup.record.label +
+                    " already exists");
+    auto created = create_native_window(setup.record, setup.icon_rgba, setup.icon_size);
+    if (!created) return fail(created.error());
+    GtkWindow* window = *created;
 
     if (!m_runtime_available) {
         show_missing_runtime_dialog();
@@ -103,6 +116,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->webview = WEBKIT_WEB_VIEW(webview);
     apply_webview_settings(state->webview, setup.record);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), state.get());
     gtk_container_add(GTK_CONTAINER(window), webview);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), state.get());
@@ -132,9 +146,7 @@ bool GtkHost::has_webview(const std::string& webview_label) const {
 
 std::string GtkHost::current_url(const std::string& webview_label) const {
     auto found = m_windows.find(webview_label);
-    if (found == m_windows.end() || found->second->webview == nullptr) return {};
-    const char* uri = webkit_web_view_get_uri(found->second->webview);
-    return uri ? uri : "";
+    return found == m_windows.end() ? std::string() : found->second->committed_url;
 }
 
 WindowState* GtkHost::find_by_webview(WebKitWebView* webview) {

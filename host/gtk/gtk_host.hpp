@@ -24,6 +24,9 @@ struct WindowState {
     std::string label;
     GtkWindow* window = nullptr;       // owned by GTK's list of toplevels until destroyed
     WebKitWebView* webview = nullptr;  // a child of `window`
+    // The address of the document the web view shows. The engine's own URI changes as soon as
+    // a navigation starts, while the old document still runs and can still post.
+    std::string committed_url;
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;
 };
@@ -54,8 +57,8 @@ class GtkHost final : public Host {
 };
 
 // Parts of window creation, one file each.
-GtkWindow* create_native_window(const manifest::WindowRecord& record,
-                                const std::vector<std::uint8_t>& icon_rgba, int icon_size);
+Result<GtkWindow*> create_native_window(const manifest::WindowRecord& record,
+                                        const std::vector<std::uint8_t>& icon_rgba, int icon_size);
 GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
                                                 const std::optional<std::string>& proxy_url);
 void register_bridge_scheme(WebKitWebContext* context, GtkHost* host);

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -25,7 +26,8 @@ bridge::Headers read_headers(WebKitURISchemeRequest* request) {
     return headers;
 }
 
-bridge::Bytes read_body(WebKitURISchemeRequest* request) {
+// Nothing when the body cannot be read to its end.
+std::optional<bridge::Bytes> read_body(WebKitURISchemeRequest* request) {
     bridge::Bytes body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) return body;
@@ -33,11 +35,31 @@ bridge::Bytes read_body(WebKitURISchemeRequest* request) {
     std::uint8_t chunk[64 * 1024];
     while (true) {
         const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (got <= 0) break;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return body;
         body.insert(body.end(), chunk, chunk + got);
     }
-    return body;
 }
+
+// Holds the request for a reply that may be made, or given up, on a worker thread: WebKit's
+// objects may only be released on the event-loop thread.
+struct RequestHandle {
+    explicit RequestHandle(WebKitURISchemeRequest* raw)
+        : request(GObjectPtr<WebKitURISchemeRequest>::ref(raw)) {}
+    RequestHandle(const RequestHandle&) = delete;
+    RequestHandle& operator=(const RequestHandle&) = delete;
+    ~RequestHandle() {
+        if (g_main_context_is_owner(g_main_context_default())) return;
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer object) {
+                g_object_unref(object);
+                return G_SOURCE_REMOVE;
+            },
+            request.release(), nullptr);
+    }
+    GObjectPtr<WebKitURISchemeRequest> request;
+};
 
 // The stream takes the reply's body over as it is, so a large reply is not copied once more.
 GBytes* take_body(bridge::Bytes body) {
@@ -58,7 +80,7 @@ void finish(const GObjectPtr<WebKitURISchemeRequest>& request, HttpResponse resp
     auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
-                                          nullptr);
+                                          response.status == 400 ? "Bad Request" : nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& header : response.headers) {
         // The content type reaches the page only when it is also in the header list.
@@ -70,18 +92,29 @@ void finish(const GObjectPtr<WebKitURISchemeRequest>& request, HttpResponse resp
     webkit_uri_scheme_request_finish_with_response(request.get(), reply.get());
 }
 
+// A request this layer cannot read reaches no bridge code.
+HttpResponse bad_request() {
+    return HttpResponse{400, {}, {}};
+}
+
 void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
     auto* host = static_cast<GtkHost*>(data);
-    auto request = GObjectPtr<WebKitURISchemeRequest>::ref(raw_request);
+    auto handle = std::make_shared<RequestHandle>(raw_request);
     WindowState* state = host->find_by_webview(webkit_uri_scheme_request_get_web_view(raw_request));
 
+    Respond respond = [handle](HttpResponse response) {
+        finish(handle->request, std::move(response));
+    };
     HttpRequest http;
     const char* method = webkit_uri_scheme_request_get_http_method(raw_request);
-    http.method = method ? method : "GET";
+    if (method == nullptr) {
+        respond(bad_request());
+        return;
+    }
+    http.method = method;
     http.uri = webkit_uri_scheme_request_get_uri(raw_request);
     http.headers = read_headers(raw_request);
 
-    Respond respond = [request](HttpResponse response) { finish(request, std::move(response)); };
     if (state == nullptr || !state->hooks.bridge_request) {
         // Not a web view of ours: answer as the endpoint does for a web view that is gone.
         const std::string_view text = "failed to acquire webview reference";
@@ -92,7 +125,7 @@ void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
                              bridge::Bytes(text.begin(), text.end())});
         return;
     }
-    BodyReader body = [request] { return read_body(request.get()); };
+    BodyReader body = [handle] { return read_body(handle->request.get()); };
     state->hooks.bridge_request(state->label, std::move(http), std::move(body), std::move(respond));
 }
 

@@ -1,19 +1,24 @@
 // The native window: every window-record setting that GTK can honour.
 #include <cmath>
+#include <string>
 
 #include "host/gtk/gtk_host.hpp"
 
 namespace velmora::host::gtk {
 namespace {
 
-void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba, int size) {
-    if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4) return;
+Status set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba, int size) {
+    if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4)
+        return fail("invalid icon: expected " + std::to_string(size) + " by " +
+                    std::to_string(size) + " RGBA pixels, got " + std::to_string(rgba.size()) +
+                    " bytes");
     GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
     GObjectPtr<GdkPixbuf> icon = GObjectPtr<GdkPixbuf>::adopt(
         gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4));
     g_bytes_unref(bytes);
     // One image serves as both the small and the large icon.
     gtk_window_set_icon(window, icon.get());
+    return Ok{};
 }
 
 GdkMonitor* monitor_for(const manifest::WindowRecord& record) {
@@ -77,11 +82,15 @@ void set_transparency(GtkWindow* window, const manifest::WindowRecord& record) {
 
 }  // namespace
 
-GtkWindow* create_native_window(const manifest::WindowRecord& record,
-                                const std::vector<std::uint8_t>& icon_rgba, int icon_size) {
+Result<GtkWindow*> create_native_window(const manifest::WindowRecord& record,
+                                        const std::vector<std::uint8_t>& icon_rgba, int icon_size) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (widget == nullptr) return nullptr;
+    if (widget == nullptr) return fail("failed to create window");
     GtkWindow* window = GTK_WINDOW(widget);
+    if (Status icon = set_icon(window, icon_rgba, icon_size); !icon) {
+        gtk_widget_destroy(widget);
+        return fail(icon.error());
+    }
 
     gtk_window_set_title(window, record.title.c_str());
     gtk_window_set_default_size(window, static_cast<int>(std::lround(record.width)),
@@ -101,7 +110,6 @@ GtkWindow* create_native_window(const manifest::WindowRecord& record,
     if (record.fullscreen) gtk_window_fullscreen(window);
     set_theme(record);
     set_transparency(window, record);
-    set_icon(window, icon_rgba, icon_size);
     return window;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The shell's own content origin. On Linux the web view serves it under a custom scheme of ours;
-// pages there count as local, as do http and https pages under the same host.
+// The shell's own content origin, served by the web view under a custom scheme of ours. Pages
+// there count as local.
 namespace velmora::manifest {
 
 inline constexpr const char* k_content_scheme = "shell";

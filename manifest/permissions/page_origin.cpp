@@ -5,10 +5,10 @@
 namespace velmora::manifest {
 namespace {
 
+// Only the shell's own scheme: http(s) under the same host is served by no one of ours, and
+// any name under .localhost reaches whatever listens on the loopback interface.
 bool on_content_origin(const Url& page) {
-    if (page.host() != k_content_host) return false;
-    const std::string& scheme = page.scheme();
-    return scheme == "http" || scheme == "https" || scheme == k_content_scheme;
+    return page.scheme() == k_content_scheme && page.host() == k_content_host;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "app/diagnostics.hpp"
@@ -57,6 +58,12 @@ TEST_F(ManifestWorkerDeathTest, FailedBuildEndsAtOnceWithThePanicLine) {
             {"not a url", "https://app.velmora.example/", "0.1.0"});
     };
     EXPECT_EXIT(assemble_manifest(run_inline, failing_build), ::testing::ExitedWithCode(101),
+                "^the generated Shell `Context` panicked during creation\n$");
+}
+
+TEST_F(ManifestWorkerDeathTest, ExceptionOnTheWorkerEndsLikeAFailedBuild) {
+    auto throwing_build = []() -> Result<manifest::AppManifest> { throw std::bad_alloc(); };
+    EXPECT_EXIT(assemble_manifest(run_inline, throwing_build), ::testing::ExitedWithCode(101),
                 "^the generated Shell `Context` panicked during creation\n$");
 }
 

@@ -132,15 +132,19 @@ TEST_F(BridgePipeline, AnswersADecodingFailureAtOnce) {
 TEST_F(BridgePipeline, DropsARequestWithAWrongKeyOnEitherTransport) {
     send(greet_request("guess\twork"));
     post_message(call("plugin:test|big", nullptr, "other-guess"));
+    // A page can make the engine join a header of its own with the real one.
+    send(greet_request(std::string("x, ") + k_key));
     run_posted();
 
     EXPECT_TRUE(m_responses.empty());
     EXPECT_TRUE(m_scripts.empty());
     EXPECT_EQ(m_calls, 0);
-    ASSERT_EQ(m_diagnostics.size(), 2U);
+    ASSERT_EQ(m_diagnostics.size(), 3U);
     EXPECT_EQ(m_diagnostics[0],
               "invoke key mismatch for a bridge request; received value: \"guess\\twork\"");
     EXPECT_NE(m_diagnostics[1].find("other-guess"), std::string::npos);
+    EXPECT_EQ(m_diagnostics[2],
+              "invoke key mismatch for a bridge request; received value: \"x, <process key>\"");
     for (const std::string& line : m_diagnostics) {
         EXPECT_EQ(line.find(k_key), std::string::npos) << "the expected key must never be written";
     }

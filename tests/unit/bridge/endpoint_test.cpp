@@ -261,6 +261,8 @@ TEST(EndpointReply, EncodesEachKind) {
          "ok"},
         {Reply::error("Command x not found"), "\"Command x not found\"", "application/json",
          "error"},
+        // A failure text that is not UTF-8 (a file name, say) is written, not thrown.
+        {Reply::error("no file a\xff"), "\"no file a\xef\xbf\xbd\"", "application/json", "error"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);

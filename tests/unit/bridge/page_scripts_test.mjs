@@ -260,8 +260,42 @@ test('only genuine byte buffers are sent as bytes', async () => {
   await page.internals.invoke('x', page.run(`new Blob(['c'])`))
   assert.equal(typeof page.fetches.at(-1).init.body, 'string')
 
+  // A buffer made in another frame is still a byte buffer.
+  const foreign = vm.runInNewContext('new Uint8Array([9]).buffer')
+  await page.internals.invoke('x', foreign)
+  assert.equal(page.fetches.at(-1).init.body, foreign)
+
   page.run(`window.ipc.postMessage('hello')`)
   assert.deepEqual(page.posted, ['hello'])
+})
+
+test('the page cannot slip its own copy of a bridge header past the reserved ones', async () => {
+  const page = makePage()
+  // The fake page shares these built-ins with the test process: put them back afterwards.
+  const { forEach } = Headers.prototype
+  const { includes } = page.run('Array.prototype')
+  let headers
+  try {
+    page.run(`Headers.prototype.forEach = function (f) { f('x', 'shell-invoke-key') }
+              Array.prototype.includes = () => false`)
+    await page.internals.invoke('x', {}, { headers: { 'Shell-Invoke-Key': 'x', 'X-Extra': '1' } })
+    headers = page.fetches.at(-1).init.headers
+  } finally {
+    Headers.prototype.forEach = forEach
+    page.run('Array.prototype').includes = includes
+  }
+  assert.deepEqual(Object.keys(headers).filter((name) => /invoke-key/i.test(name)),
+                   ['Shell-Invoke-Key'])
+  assert.equal(headers['x-extra'], '1')
+})
+
+test('an option header that is not valid HTTP fails over to the message channel', async () => {
+  const page = makePage()
+  page.internals.invoke('x', {}, { headers: { 'bad name': '1' } })
+  await waitFor(() => page.posted.length === 1)
+  assert.equal(page.fetches.length, 0)
+  assert.match(String(page.warnings[0][0]), /^IPC custom protocol failed/)
+  assert.equal(JSON.parse(page.posted[0]).options.customProtocolIpcBlocked, true)
 })
 
 test('drag regions', () => {

@@ -53,9 +53,10 @@ const CheckCase k_check_cases[] = {
     // The window pattern alone decides when the web view label differs.
     {"plugin:window|title", k_site, "main", "side", Expect::Granted},
     // The shell's own content origin is local too.
-    {"plugin:window|title", "http://velmora.localhost", "main", "main", Expect::Granted},
-    {"plugin:window|title", "https://velmora.localhost/x", "main", "main", Expect::Granted},
     {"plugin:window|title", "shell://velmora.localhost/", "main", "main", Expect::Granted},
+    // Only under its own scheme: http(s) on that host could be any loopback server.
+    {"plugin:window|title", "http://velmora.localhost", "main", "main", Expect::Refused},
+    {"plugin:window|title", "https://velmora.localhost:8443/x", "main", "main", Expect::Refused},
     // Commands outside the grant.
     {"plugin:window|start_dragging", k_site, "main", "main", Expect::Refused},
     {"plugin:window|set_title", k_site, "main", "main", Expect::Refused},
