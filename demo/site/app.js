@@ -3,8 +3,7 @@ const visits = Number(localStorage.getItem("visits") || "0") + 1;
 localStorage.setItem("visits", String(visits));
 document.getElementById("visits").textContent = String(visits);
 
-document.getElementById("greet-form").addEventListener("submit", async (event) => {
-  event.preventDefault();
+async function greet() {
   const result = document.getElementById("greet-result");
   const bridge = window.__SHELL_INTERNALS__;
   if (!bridge || !bridge.invoke) {
@@ -18,4 +17,10 @@ document.getElementById("greet-form").addEventListener("submit", async (event) =
   } catch (error) {
     result.textContent = `Failed: ${error}`;
   }
+}
+
+document.getElementById("greet-form").addEventListener("submit", (event) => {
+  event.preventDefault();
+  greet();
 });
+greet();
