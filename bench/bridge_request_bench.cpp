@@ -69,7 +69,8 @@ void run_greets(benchmark::State& state, bridge::AdmissionCheck admit) {
             ++answered;
         });
     }
-    if (answered != state.iterations()) state.SkipWithError("a greet went unanswered");
+    if (answered != static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a greet went unanswered");
 }
 
 // The floor: the copy of the request that each iteration passes on.

@@ -16,7 +16,6 @@ on ratios of medians from the same run.
 Usage: bridge_roundtrip.py <bridge_test_app> <floor_scheme> [--rounds N]
 """
 
-import argparse
 import http.server
 import json
 import os
@@ -32,7 +31,8 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import Bench, Xvfb, fresh_environment, log_tail, stop_program  # noqa: E402
+from startup import (Bench, Xvfb, fresh_environment, log_tail, on_sigterm,  # noqa: E402
+                     program_args, stop_program)
 
 HOST = "127.0.0.1"
 PORT = 47800
@@ -468,22 +468,9 @@ def report(results):
 
 
 def parse_args():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("app", help="the bridge_test_app executable (loads its compiled-in URL)")
-    parser.add_argument("floor", help="the floor_scheme executable (loads the URL it is given)")
-    parser.add_argument("--rounds", type=int, default=7, help="measurements of each figure")
-    args = parser.parse_args()
-    if args.rounds < 1:
-        parser.error("--rounds must be at least 1")
-    for path in (args.app, args.floor):
-        if not os.access(path, os.X_OK):
-            parser.error(f"not an executable: {path}")
-    return args
-
-
-def on_sigterm(signum, frame):
-    # Turned into an exception so the clean-up in main runs.
-    raise KeyboardInterrupt
+    return program_args(__doc__.split("\n\n")[0],
+                        "the bridge_test_app executable (loads its compiled-in URL)",
+                        "the floor_scheme executable (loads the URL it is given)", 7)
 
 
 def start_programs(args, front, display, work_dir, programs, noted):

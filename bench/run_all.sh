@@ -17,25 +17,21 @@ heading() {
     printf '\n==== %s ====\n' "$1"
 }
 
-heading "start-up: velmora-app against the floor window"
-app=$build/app/velmora-app
-floor=$build/bench/floor_window
-if [ -x "$app" ] && [ -x "$floor" ]; then
-    python3 "$here/startup.py" "$app" "$floor" || failed+=(startup)
-else
-    echo "skipped: needs $app and $floor (build the tree first)"
-    failed+=(startup)
-fi
+# compare <name> <title> <script> <app> <floor>: one app-against-floor benchmark script.
+compare() {
+    heading "$2"
+    if [ -x "$4" ] && [ -x "$5" ]; then
+        python3 "$here/$3" "$4" "$5" || failed+=("$1")
+    else
+        echo "skipped: needs $4 and $5 (build the tree first)"
+        failed+=("$1")
+    fi
+}
 
-heading "bridge: the app's page bridge against a bare custom-scheme handler"
-test_app=$build/tests/e2e/bridge_test_app
-scheme_floor=$build/bench/floor_scheme
-if [ -x "$test_app" ] && [ -x "$scheme_floor" ]; then
-    python3 "$here/bridge_roundtrip.py" "$test_app" "$scheme_floor" || failed+=(bridge)
-else
-    echo "skipped: needs $test_app and $scheme_floor (build the tree first)"
-    failed+=(bridge)
-fi
+compare startup "start-up: velmora-app against the floor window" startup.py \
+    "$build/app/velmora-app" "$build/bench/floor_window"
+compare bridge "bridge: the app's page bridge against a bare custom-scheme handler" \
+    bridge_roundtrip.py "$build/tests/e2e/bridge_test_app" "$build/bench/floor_scheme"
 
 shopt -s nullglob
 for program in "$build"/bench/*_bench; do

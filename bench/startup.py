@@ -374,11 +374,13 @@ def report(samples):
           f"memory {'met' if rss_met else 'NOT met'}")
 
 
-def parse_args():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("app", help="the velmora-app executable (loads its compiled-in URL)")
-    parser.add_argument("floor", help="the floor_window executable (loads the URL it is given)")
-    parser.add_argument("--rounds", type=int, default=5, help="rounds of both programs")
+def program_args(description, app_help, floor_help, default_rounds):
+    """The command line every app-against-floor benchmark takes: two programs and --rounds."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("app", help=app_help)
+    parser.add_argument("floor", help=floor_help)
+    parser.add_argument("--rounds", type=int, default=default_rounds,
+                        help="measurements of each figure")
     args = parser.parse_args()
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
@@ -386,6 +388,12 @@ def parse_args():
         if not os.access(path, os.X_OK):
             parser.error(f"not an executable: {path}")
     return args
+
+
+def parse_args():
+    return program_args(__doc__.split("\n\n")[0],
+                        "the velmora-app executable (loads its compiled-in URL)",
+                        "the floor_window executable (loads the URL it is given)", 5)
 
 
 def on_sigterm(signum, frame):
