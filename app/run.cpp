@@ -126,7 +126,6 @@ void run(const StartupOptions& options) {
             preparation.document_start_scripts =
                 document_scripts(manifest, record, plugins, invoke_key);
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            preparation.hooks.hold_close = [](const std::string&) { return false; };
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

@@ -64,8 +64,6 @@ class Host {
 
     virtual bool has_webview(const std::string& webview_label) const = 0;
 
-    // The address of the document currently shown by the web view, empty when unknown.
-    virtual std::string current_url(const std::string& webview_label) const = 0;
 
     // Runs the event loop until the last window is gone; calls `ready` once first.
     virtual int run(std::function<void()> ready) = 0;

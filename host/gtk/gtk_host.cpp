@@ -144,11 +144,6 @@ bool GtkHost::has_webview(const std::string& webview_label) const {
     return found != m_windows.end() && found->second->webview != nullptr;
 }
 
-std::string GtkHost::current_url(const std::string& webview_label) const {
-    auto found = m_windows.find(webview_label);
-    return found == m_windows.end() ? std::string() : found->second->committed_url;
-}
-
 WindowState* GtkHost::find_by_webview(WebKitWebView* webview) {
     for (auto& [label, state] : m_windows) {
         if (state->webview == webview) return state.get();

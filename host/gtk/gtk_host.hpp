@@ -40,7 +40,6 @@ class GtkHost final : public Host {
     Status create_window(const WindowSetup& setup, WebViewHooks hooks) override;
     void evaluate_script(const std::string& webview_label, const std::string& script) override;
     bool has_webview(const std::string& webview_label) const override;
-    std::string current_url(const std::string& webview_label) const override;
     int run(std::function<void()> ready) override;
 
     // Signal handlers reach the host through these.
