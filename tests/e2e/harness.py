@@ -113,7 +113,10 @@ function report(value) {
 
 
 class Application:
-    """One run of an executable on a display, with a private home folder."""
+    """One run of an executable on a display, with a private home folder.
+
+    Standard error is read as it is written, so a test can wait for a line to appear instead
+    of guessing how long the process needs to write it."""
 
     def __init__(self, display, executable=None, args=(), env_home=None):
         self.display = display
@@ -122,30 +125,66 @@ class Application:
         self.home, self.env = env_home if env_home else desktop.fresh_home()
         self.owns_home = env_home is None
         self.process = None
-        self.stderr = ""
+        self.stdout = ""
+        self._stderr_lines = []
+        self._stderr_changed = threading.Condition()
+        self._readers = []
+
+    @property
+    def stderr(self):
+        with self._stderr_changed:
+            return "".join(self._stderr_lines)
 
     def start(self):
         env = dict(os.environ, DISPLAY=self.display, **self.env)
         env.pop("WAYLAND_DISPLAY", None)
         self.process = subprocess.Popen([self.executable, *self.args], env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self._readers = [threading.Thread(target=self._read_stderr, daemon=True),
+                         threading.Thread(target=self._read_stdout, daemon=True)]
+        for reader in self._readers:
+            reader.start()
         return self
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            with self._stderr_changed:
+                self._stderr_lines.append(line)
+                self._stderr_changed.notify_all()
+
+    def _read_stdout(self):
+        self.stdout = self.process.stdout.read()
+
+    def wait_for_stderr(self, text, timeout=30):
+        """Waits until a line holding `text` has been written; fails the test after `timeout`."""
+        deadline = time.monotonic() + timeout
+        with self._stderr_changed:
+            while not any(text in line for line in self._stderr_lines):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise AssertionError(f"no line with {text!r} on stderr: {self._stderr_lines}")
+                self._stderr_changed.wait(remaining)
+
+    def _collect(self):
+        for reader in self._readers:
+            reader.join()
+        self.process.wait()
 
     def wait(self, timeout=60):
         try:
-            out, err = self.process.communicate(timeout=timeout)
+            self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            out, err = self.process.communicate()
-            raise AssertionError(f"process did not end; stderr: {err}") from None
-        self.stdout, self.stderr = out, err
+            self._collect()
+            raise AssertionError(f"process did not end; stderr: {self.stderr}") from None
+        self._collect()
         return self.process.returncode
 
     def stop(self):
         """Kills the process if it still runs; keeps what it wrote."""
         if self.process and self.process.returncode is None:
             self.process.kill()
-            self.stdout, self.stderr = self.process.communicate()
+            self._collect()
 
     def cleanup(self):
         self.stop()

@@ -175,6 +175,9 @@ class Bridge(DisplayTestCase):
         self.assertEqual(cases["badType"], plain(500, "unknown content type"))
         self.assertEqual(result["dropped"], "no reply")
 
+        # The posted message is read after the page has reported: wait for its line.
+        app.wait_for_stderr("posted-wrong-key")
+        app.wait_for_stderr("not-the-key")
         app.stop()
         lines = own_diagnostics(app.stderr)
         self.assertEqual(len([l for l in lines if "not-the-key" in l]), 1, lines)
