@@ -14,7 +14,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import desktop  # noqa: E402,F401  (re-exported for the tests)
 
-FRONTEND_PORT = 47800  # the front-end address compiled into the test build
+FRONTEND_PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))  # compiled into the build
+FRONTEND = f"http://127.0.0.1:{FRONTEND_PORT}/"
 APP = os.environ.get("VELMORA_APP", "")
 PROBE = os.environ.get("VELMORA_X11_PROBE", "")
 

@@ -2,7 +2,9 @@
 of another origin, and the drag-region handler's two calls."""
 import unittest
 
-from harness import REPORT_JS, DisplayTestCase, FrontEnd
+from harness import FRONTEND, FRONTEND_PORT, REPORT_JS, DisplayTestCase, FrontEnd
+
+OTHER_PORT = FRONTEND_PORT + 1
 
 LISTED = ["plugin:window|title", "plugin:window|inner_size", "plugin:app|version",
           "plugin:path|join", "plugin:event|listen", "plugin:opener|open_url",
@@ -30,9 +32,11 @@ addEventListener('load', async () => {{
   const region = document.getElementById('region');
   region.dispatchEvent(new MouseEvent('mousedown', {{button: 0, detail: 1, bubbles: true}}));
   region.dispatchEvent(new MouseEvent('mousedown', {{button: 0, detail: 2, bubbles: true}}));
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // The handler's two calls settle as unhandled rejections; wait for both, within a bound.
+  for (const deadline = Date.now() + 20000; rejections.length < 2 && Date.now() < deadline;)
+    await new Promise((resolve) => setTimeout(resolve, 20));
   await report({{local, rejections}});
-  location.href = 'http://127.0.0.1:47801/';
+  location.href = 'http://127.0.0.1:{OTHER_PORT}/';
 }});
 </script><div id="region" data-shell-drag-region>drag me</div>"""
 
@@ -41,7 +45,7 @@ addEventListener('load', async () => {{
   const remote = await outcomes(listed);
   let greeting;
   try {{ greeting = await shell.invoke('greet', {{name: 'Remote'}}); }} catch (e) {{ greeting = String(e); }}
-  fetch('http://127.0.0.1:47800/report', {{method: 'POST', body: JSON.stringify({{remote, greeting}})}});
+  fetch('{FRONTEND}report', {{method: 'POST', body: JSON.stringify({{remote, greeting}})}});
 }});
 </script>"""
 
@@ -49,7 +53,7 @@ addEventListener('load', async () => {{
 class Permissions(DisplayTestCase):
     def test_local_front_end_against_another_origin(self):
         with FrontEnd({"/": FRONT_PAGE}) as front, \
-                FrontEnd({"/": OTHER_ORIGIN_PAGE}, port=47801):
+                FrontEnd({"/": OTHER_ORIGIN_PAGE}, port=OTHER_PORT):
             self.launch()
             local = front.report()
             for command in LISTED:

@@ -21,7 +21,7 @@ class MainWindow(DisplayTestCase):
             with self.subTest(args=args), FrontEnd({"/": COUNTER_PAGE}) as front:
                 app = self.launch(args=args)
                 seen = front.report()
-                self.assertEqual(seen["href"], "http://127.0.0.1:47800/")
+                self.assertEqual(seen["href"], harness.FRONTEND)
                 self.assertEqual((seen["width"], seen["height"]), (800, 600))
                 self.assertEqual(seen["visits"], 1)
                 self.assertEqual(self.probe.wait_for_window("velmora-app"),
