@@ -1,7 +1,9 @@
 #include "app/run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "app/bridge_hooks.hpp"
@@ -18,6 +20,11 @@
 #include "manifest/fixed_runtime.hpp"
 #include "manifest/permissions/permission_gate.hpp"
 #include "shell/builtin_groups.hpp"
+#include "shell/command_table.hpp"
+#include "shell/events/events.hpp"
+#include "shell/page_delivery.hpp"
+#include "shell/window_events.hpp"
+#include "support/worker_pool.hpp"
 
 namespace velmora::app {
 namespace {
@@ -63,10 +70,37 @@ std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
     return scripts;
 }
 
+// The command router answers first; the further application commands take what it leaves.
+bridge::CommandHandler application_commands(bridge::CommandHandler router,
+                                            bridge::CommandHandler more) {
+    return [router = std::move(router), more = std::move(more)](bridge::Invocation& invocation) {
+        return (router && router(invocation)) || (more && more(invocation));
+    };
+}
+
+// Window events and close requests reach the page's listeners; a new document starts with none.
+void connect_window_hooks(host::WebViewHooks& hooks, shell::Events& events,
+                          shell::CloseRequests& close_requests) {
+    hooks.window_event = [&events](const std::string& label, const host::WindowEvent& event) {
+        shell::emit_window_event(events, label, event);
+    };
+    hooks.hold_close = [&close_requests](const std::string& label) {
+        return close_requests.hold(label);
+    };
+    hooks.document_committed = [&events, &close_requests](const std::string& label) {
+        events.forget_webview(label);
+        close_requests.reset(label);
+    };
+}
+
+std::size_t worker_count() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+}
+
 }  // namespace
 
 StartupOptions shipped_options() {
-    return StartupOptions{host::default_runtime_probe(), command_router};
+    return StartupOptions{host::default_runtime_probe(), command_router, {}};
 }
 
 void run(const StartupOptions& options) {
@@ -75,7 +109,6 @@ void run(const StartupOptions& options) {
     std::vector<shell::Plugin> plugins;
 
     plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
-    router.set_command_router(options.command_router);
 
     const manifest::AppManifest manifest =
         assemble_manifest(host::run_on_thread, [] { return manifest::build_manifest(); });
@@ -89,12 +122,11 @@ void run(const StartupOptions& options) {
     if (!loop) exit_fatally(run_failure(loop.error()));
     host::Host& host = **loop;
 
-    for (shell::Plugin& group : shell::builtin_groups()) {
-        if (group.initialize) {
-            const Status started = group.initialize(manifest.plugin_settings(group.name));
-            if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
-        }
-        router.register_plugin(group.name, std::move(group.handler));
+    std::vector<shell::Plugin> groups = shell::builtin_groups();
+    for (shell::Plugin& group : groups) {
+        if (!group.initialize) continue;
+        const Status started = group.initialize(manifest.plugin_settings(group.name));
+        if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
     }
 
     bridge::BridgeServices services;
@@ -106,17 +138,33 @@ void run(const StartupOptions& options) {
     services.diagnose = write_diagnostic;
     services.admit = [&gate](const bridge::Request& request) {
         // The calling web view's window carries the web view's own label.
-        return (*gate)->check(request, request.webview_label);
+        return (*gate)->check(bridge::gate_call(request), request.webview_label);
     };
-    // Registers the channel facility after the built-in groups.
+    // Registers the channel facility.
     bridge::Bridge bridge(invoke_key, router, std::move(services));
+
+    support::WorkerPool workers(worker_count());
+    shell::PageDelivery delivery(host);
+    shell::Events events(delivery);
+    shell::CloseRequests close_requests(events);
+    shell::ShellServices shell_services{host,     **gate, workers,
+                                        delivery, events, bridge.channel_data()};
+    for (shell::Plugin& group : groups)
+        router.register_plugin(
+            group.name,
+            shell::table_handler(group.name, std::move(group.commands), shell_services));
+    router.set_command_router(application_commands(
+        options.command_router, shell::table_handler(std::string(manifest::k_app_scope_key),
+                                                     options.app_commands, shell_services)));
 
     for (shell::Plugin& plugin : plugins) {
         const Status started = plugin.initialize
                                    ? plugin.initialize(manifest.plugin_settings(plugin.name))
                                    : Status(Ok{});
         if (!started) exit_fatally(run_failure(plugin_failure(plugin.name, started.error())));
-        router.register_plugin(plugin.name, std::move(plugin.handler));
+        router.register_plugin(
+            plugin.name,
+            shell::table_handler(plugin.name, std::move(plugin.commands), shell_services));
     }
 
     const int status = host.run([&] {
@@ -126,6 +174,7 @@ void run(const StartupOptions& options) {
             preparation.document_start_scripts =
                 document_scripts(manifest, record, plugins, invoke_key);
             preparation.hooks = bridge_hooks(bridge, invoke_key);
+            connect_window_hooks(preparation.hooks, events, close_requests);
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

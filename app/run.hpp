@@ -2,6 +2,7 @@
 // The start-up sequence: assembles the shell and hands the main thread to its event loop.
 #include "bridge/router.hpp"
 #include "host/host.hpp"
+#include "shell/command.hpp"
 
 namespace velmora::app {
 
@@ -10,6 +11,8 @@ struct StartupOptions {
     host::RuntimeProbe runtime_probe;
     // The handler of application commands.
     bridge::CommandHandler command_router;
+    // Further application commands, asked after the command router (test builds add theirs).
+    shell::CommandTable app_commands;
 };
 
 StartupOptions shipped_options();

@@ -100,7 +100,7 @@ BENCHMARK(BM_GreetAdmitAll);
 
 void BM_GreetPermissionGate(benchmark::State& state) {
     run_greets(state, [](const bridge::Request& request) {
-        return gate().check(request, request.webview_label);
+        return gate().check(bridge::gate_call(request), request.webview_label);
     });
 }
 BENCHMARK(BM_GreetPermissionGate);

@@ -22,16 +22,12 @@ PermissionGate& gate() {
     return *instance;
 }
 
-velmora::bridge::Request request(const char* command) {
-    velmora::bridge::Request request;
-    request.command = command;
-    request.url = "https://app.velmora.example";
-    request.webview_label = "main";
-    return request;
+velmora::manifest::GateCall request(const char* command) {
+    return {command, "https://app.velmora.example", "main"};
 }
 
 void run_check(benchmark::State& state, const char* command, bool expect_admitted) {
-    const velmora::bridge::Request call = request(command);
+    const velmora::manifest::GateCall call = request(command);
     for (auto _ : state) {
         auto admission = gate().check(call, "main");
         if (admission.admitted != expect_admitted) state.SkipWithError("unexpected decision");

@@ -1,24 +1,22 @@
 #pragma once
 // The permission gate between a decoded bridge request and its dispatch.
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "bridge/message.hpp"
-#include "manifest/permissions/access_entry.hpp"
+#include "manifest/permissions/admission.hpp"
 
 namespace velmora::bridge {
 
-struct Admission {
-    bool admitted = true;
-    std::vector<manifest::AccessEntry> granted;  // the entries that allowed the call
-    std::string refusal;                         // the failure text when not admitted
-};
+using manifest::Admission;
 
 using AdmissionCheck = std::function<Admission(const Request&)>;
 
 inline Admission admit_everything(const Request&) {
     return {};
+}
+
+inline manifest::GateCall gate_call(const Request& request) {
+    return {request.command, request.url, request.webview_label};
 }
 
 }  // namespace velmora::bridge

@@ -79,6 +79,10 @@ Result<Json> as_object(const Json& value) {
     return value;
 }
 
+Result<Json> as_any(const Json& value) {
+    return value;
+}
+
 Result<std::uint32_t> as_channel_id(const Json& value) {
     static constexpr std::string_view prefix = "__CHANNEL__:";
     auto refuse = [&value] {

@@ -29,6 +29,8 @@ Result<std::string> as_string(const Json& value);
 Result<std::vector<std::string>> as_string_array(const Json& value);
 Result<std::uint32_t> as_u32(const Json& value);
 Result<Json> as_object(const Json& value);
+// Any value at all.
+Result<Json> as_any(const Json& value);
 // A page channel travels as "__CHANNEL__:<callback id>"; the result is that callback id.
 Result<std::uint32_t> as_channel_id(const Json& value);
 

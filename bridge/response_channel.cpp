@@ -9,13 +9,24 @@ namespace {
 constexpr std::size_t k_json_inline_limit = 8192;
 constexpr std::size_t k_raw_inline_limit = 1024;
 
-std::string fetch_script(std::uint32_t callback, std::uint32_t data_id) {
+// `deliver` is an expression of `response`, the fetched body.
+std::string fetch_script(std::uint32_t callback, std::uint32_t data_id, std::string_view deliver) {
     const std::string callback_text = std::to_string(callback);
     return "window.__SHELL_INTERNALS__.invoke('" + std::string(k_channel_fetch_command) +
            "', null, {headers: {'" + std::string(k_channel_id_header) + "': '" +
            std::to_string(data_id) +
            "'}}).then((response) => window.__SHELL_INTERNALS__.runCallback(" + callback_text +
-           ", response)).catch((error) => console.error(error))";
+           ", " + std::string(deliver) + ")).catch((error) => console.error(error))";
+}
+
+std::string bytes_expression(const Bytes& bytes) {
+    return "new Uint8Array(" + byte_array_json(bytes) + ").buffer";
+}
+
+bool fits_inline(const ChannelData& body) {
+    if (const auto* json = std::get_if<JsonText>(&body))
+        return json->text.size() < k_json_inline_limit;
+    return std::get<Bytes>(body).size() < k_raw_inline_limit;
 }
 
 }  // namespace
@@ -27,10 +38,29 @@ std::string response_channel_script(std::uint32_t callback, ChannelData body,
         return callback_script(callback, json->text);
     }
     if (const auto* raw = std::get_if<Bytes>(&body); raw && raw->size() < k_raw_inline_limit) {
-        return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) +
-               ", new Uint8Array(" + byte_array_json(*raw) + ").buffer)";
+        return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) + ", " +
+               bytes_expression(*raw) + ")";
     }
-    return fetch_script(callback, queue.push(std::move(body)));
+    return fetch_script(callback, queue.push(std::move(body)), "response");
+}
+
+std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
+                                ChannelDataQueue& queue) {
+    const std::string index_text = std::to_string(index);
+    if (!fits_inline(message)) {
+        return fetch_script(channel, queue.push(std::move(message)),
+                            "{ message: response, index: " + index_text + " }");
+    }
+    const std::string expression = std::holds_alternative<JsonText>(message)
+                                       ? std::get<JsonText>(message).text
+                                       : bytes_expression(std::get<Bytes>(message));
+    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(channel) +
+           ", { message: " + expression + ", index: " + index_text + " })";
+}
+
+std::string page_channel_end_script(std::uint32_t channel, std::uint32_t next_index) {
+    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(channel) +
+           ", { end: true, index: " + std::to_string(next_index) + " })";
 }
 
 }  // namespace velmora::bridge

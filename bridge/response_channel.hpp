@@ -1,7 +1,8 @@
 #pragma once
 // The response channel: how a success reply reaches the page on the post-message transport.
 // Small bodies go straight into the script; large ones wait in the channel-data queue and the
-// script has the page fetch them as an ordinary call.
+// script has the page fetch them as an ordinary call. Page channels deliver their messages the
+// same way.
 #include <cstdint>
 #include <string>
 
@@ -11,5 +12,13 @@ namespace velmora::bridge {
 
 std::string response_channel_script(std::uint32_t callback, ChannelData body,
                                     ChannelDataQueue& queue);
+
+// Message `index` of the page channel whose callback is `channel`: written into the script under
+// the same limits, otherwise queued and fetched by the page.
+std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
+                                ChannelDataQueue& queue);
+
+// Tells the page channel that no message after `next_index` - 1 will come.
+std::string page_channel_end_script(std::uint32_t channel, std::uint32_t next_index);
 
 }  // namespace velmora::bridge

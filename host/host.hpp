@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/http.hpp"
+#include "host/window.hpp"
 #include "manifest/window_record.hpp"
 #include "support/result.hpp"
 
@@ -37,6 +38,10 @@ struct WebViewHooks {
     // Asked when the user or the system asks to close a window: true holds the close back
     // (the page listens for the close request and decides).
     std::function<bool(const std::string& window_label)> hold_close;
+    // Something happened to the window `window_label`.
+    std::function<void(const std::string& window_label, const WindowEvent&)> window_event;
+    // The web view now shows a new document: everything the old one registered is gone.
+    std::function<void(const std::string& webview_label)> document_committed;
 };
 
 // Everything a backend needs to create one window with its web view.
@@ -64,6 +69,11 @@ class Host {
 
     virtual bool has_webview(const std::string& webview_label) const = 0;
 
+    // The window labelled `label`, or nullptr when there is none. Event-loop thread only.
+    virtual Window* window(const std::string& label) = 0;
+
+    // Whether the calling thread is the event-loop thread.
+    virtual bool on_loop_thread() const = 0;
 
     // Runs the event loop until the last window is gone; calls `ready` once first.
     virtual int run(std::function<void()> ready) = 0;

@@ -1,15 +1,22 @@
 #include "shell/builtin_groups.hpp"
 
-#include <array>
+#include "shell/events/event_plugin.hpp"
 
 namespace velmora::shell {
 
 std::vector<Plugin> builtin_groups() {
-    static constexpr std::array k_names = {"path", "event",     "window", "webview",
-                                           "app",  "resources", "image",  "menu"};
     std::vector<Plugin> groups;
-    groups.reserve(k_names.size());
-    for (const char* name : k_names) groups.push_back(Plugin{name, {}, {}, {}});
+    const auto add = [&groups](const char* name, CommandTable commands) {
+        groups.push_back(Plugin{name, {}, std::move(commands), {}});
+    };
+    add("path", {});
+    add("event", event_commands());
+    add("window", {});
+    add("webview", {});
+    add("app", {});
+    add("resources", {});
+    add("image", {});
+    add("menu", {});
     return groups;
 }
 

@@ -6,8 +6,8 @@
 
 namespace velmora::shell {
 
-// Each group is registered under its plugin name. A group's commands are added where the group
-// is built; until then it answers every command with "Command … not found".
+// Each group is registered under its plugin name with its command table; a command not in the
+// table is answered "Command … not found".
 std::vector<Plugin> builtin_groups();
 
 }  // namespace velmora::shell

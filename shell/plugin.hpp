@@ -1,6 +1,6 @@
 #pragma once
 // A facility the shell registers under a plugin name: its page scripts, its initialisation from
-// the manifest's plugin settings, and the handler of its commands.
+// the manifest's plugin settings, and its command table.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/router.hpp"
+#include "shell/command.hpp"
 #include "support/result.hpp"
 
 namespace velmora::shell {
@@ -17,8 +17,8 @@ struct Plugin {
     std::string name;
     // Receives the plugin's section of the manifest's settings, null when it has none.
     std::function<Status(const nlohmann::json& settings)> initialize;
-    // Takes the plugin's commands; a plugin without one takes none ("Command … not found").
-    bridge::CommandHandler handler;
+    // A command not in the table is answered "Command … not found".
+    CommandTable commands;
     std::vector<std::string_view> page_scripts;
 };
 

@@ -1,5 +1,8 @@
 #include "host/gtk/gtk_host.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <utility>
 
 #include "host/platform.hpp"
@@ -28,8 +31,10 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* state = static_cast<WindowState*>(data);
     const char* uri = webkit_web_view_get_uri(webview);
-    static_cast<WindowState*>(data)->committed_url = uri ? uri : "";
+    state->committed_url = uri ? uri : "";
+    if (state->hooks.document_committed) state->hooks.document_committed(state->label);
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -38,8 +43,25 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     return state->hooks.hold_close && state->hooks.hold_close(state->label) ? TRUE : FALSE;
 }
 
+void on_destroyed(GtkWidget*, gpointer data) {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::Destroyed;
+    static_cast<WindowState*>(data)->report(event);
+}
+
 void on_destroy(GtkWidget* widget, gpointer data) {
     static_cast<GtkHost*>(data)->forget_window(GTK_WINDOW(widget));
+}
+
+// The end of the session (SIGTERM from the session manager or the system's shutdown, SIGHUP when
+// the session's terminal goes) is a close request to every window, like the close button.
+gboolean on_end_of_session(gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    std::vector<std::string> labels = host->window_labels();
+    for (const std::string& label : labels) {
+        if (Window* window = host->window(label)) window->close();
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 // Links opened by the page in a new browsing context are not followed inside the application.
@@ -91,6 +113,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     auto state = std::make_unique<WindowState>();
     state->label = setup.record.label;
     state->window = window;
+    state->drag_drop_enabled = setup.record.drag_drop_enabled;
     state->hooks = std::move(hooks);
     state->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     for (const std::string& source : setup.document_start_scripts) {
@@ -120,7 +143,9 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     gtk_container_add(GTK_CONTAINER(window), webview);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), state.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), state.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    connect_window_events(*state);
 
     webkit_web_view_load_uri(state->webview, setup.first_url.c_str());
     gtk_widget_show(webview);
@@ -144,6 +169,21 @@ bool GtkHost::has_webview(const std::string& webview_label) const {
     return found != m_windows.end() && found->second->webview != nullptr;
 }
 
+Window* GtkHost::window(const std::string& label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : &found->second->native;
+}
+
+bool GtkHost::on_loop_thread() const {
+    return std::this_thread::get_id() == m_loop_thread;
+}
+
+std::vector<std::string> GtkHost::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& entry : m_windows) labels.push_back(entry.first);
+    return labels;
+}
+
 WindowState* GtkHost::find_by_webview(WebKitWebView* webview) {
     for (auto& [label, state] : m_windows) {
         if (state->webview == webview) return state.get();
@@ -164,7 +204,11 @@ void GtkHost::forget_window(GtkWindow* window) {
 
 int GtkHost::run(std::function<void()> ready) {
     post(std::move(ready));
+    const guint term = g_unix_signal_add(SIGTERM, on_end_of_session, this);
+    const guint hangup = g_unix_signal_add(SIGHUP, on_end_of_session, this);
     gtk_main();
+    g_source_remove(term);
+    g_source_remove(hangup);
     return 0;
 }
 

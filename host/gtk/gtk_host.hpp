@@ -6,19 +6,49 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/host.hpp"
 
 namespace velmora::host::gtk {
 
+struct WindowState;
+
+// The host::Window operations of one window (gtk_window_ops.cpp).
+class NativeWindow final : public host::Window {
+  public:
+    explicit NativeWindow(WindowState& state) : m_state(state) {}
+
+    const std::string& label() const override;
+    PhysicalSize inner_size() const override;
+    PhysicalSize outer_size() const override;
+    PhysicalPosition inner_position() const override;
+    PhysicalPosition outer_position() const override;
+    double scale_factor() const override;
+    bool is_focused() const override;
+    Theme theme() const override;
+    void set_inner_size(PhysicalSize size) override;
+    void set_outer_position(PhysicalPosition position) override;
+    void focus() override;
+    void close() override;
+    void destroy() override;
+
+  private:
+    WindowState& m_state;
+};
+
 struct WindowState {
     WindowState() = default;
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
     // The content manager may outlive this record inside the web view: stop its signals first.
-    ~WindowState() {
-        if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+    ~WindowState();
+
+    // Reports a window event to the core.
+    void report(const WindowEvent& event) const {
+        if (hooks.window_event) hooks.window_event(label, event);
     }
 
     std::string label;
@@ -29,6 +59,23 @@ struct WindowState {
     std::string committed_url;
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;
+    NativeWindow native{*this};
+    bool drag_drop_enabled = true;
+
+    // What was last reported, so that only changes reach the page.
+    PhysicalSize reported_size;
+    PhysicalPosition reported_position;
+    int reported_scale = 0;
+    Theme reported_theme = Theme::Light;
+    // A file drag over the web view, which the shell takes instead of the page.
+    struct FileDrag {
+        bool active = false;
+        bool entered = false;  // drag-enter went out; it waits for the drag source's paths
+        bool dropping = false;
+        std::vector<std::string> paths;
+        PhysicalPosition position;
+        unsigned leave_source = 0;  // the deferred drag-leave, see gtk_window_events.cpp
+    } drag;
 };
 
 class GtkHost final : public Host {
@@ -40,16 +87,20 @@ class GtkHost final : public Host {
     Status create_window(const WindowSetup& setup, WebViewHooks hooks) override;
     void evaluate_script(const std::string& webview_label, const std::string& script) override;
     bool has_webview(const std::string& webview_label) const override;
+    Window* window(const std::string& label) override;
+    bool on_loop_thread() const override;
     int run(std::function<void()> ready) override;
 
     // Signal handlers reach the host through these.
     WindowState* find_by_webview(WebKitWebView* webview);
+    std::vector<std::string> window_labels() const;
     void forget_window(GtkWindow* window);
 
   private:
     WebKitWebContext* context_for(const WindowSetup& setup);
 
     bool m_runtime_available;
+    std::thread::id m_loop_thread = std::this_thread::get_id();
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
     std::string m_context_folder;
@@ -63,5 +114,9 @@ GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
 void register_bridge_scheme(WebKitWebContext* context, GtkHost* host);
 void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord& record);
 void show_missing_runtime_dialog();
+// Connects the signals that become window events, and the shell's handling of file drops.
+void connect_window_events(WindowState& state);
+// The desktop's light or dark preference.
+Theme desktop_theme();
 
 }  // namespace velmora::host::gtk

@@ -30,22 +30,21 @@ Result<std::unique_ptr<PermissionGate>> PermissionGate::compiled(Url frontend) {
                                             std::move(tables).value());
 }
 
-Admission PermissionGate::check(const bridge::Request& request,
-                                std::string_view window_label) const {
+Admission PermissionGate::check(const GateCall& call, std::string_view window_label) const {
     // Classifying needs only the front-end address, which never changes.
-    const PageOrigin origin = classify_page(request.url, m_frontend);
+    const PageOrigin origin = classify_page(call.page_url, m_frontend);
     std::optional<std::vector<AccessEntry>> granted;
     bool declared = false;
     {
         std::lock_guard lock(m_mutex);
-        granted = manifest::access_for_call(m_tables, request.command, window_label,
-                                            request.webview_label, origin);
+        granted = manifest::access_for_call(m_tables, call.command, window_label,
+                                            call.webview_label, origin);
         declared = m_tables.app_permissions_declared;
     }
-    const std::string_view command = request.command;
+    const std::string_view command = call.command;
     const bool is_plugin = command.starts_with(k_plugin_prefix);
     if ((is_plugin || declared) && command != k_channel_fetch && !granted) {
-        return Admission{false, {}, "Command " + request.command + " not allowed by ACL"};
+        return Admission{false, {}, "Command " + std::string(command) + " not allowed by ACL"};
     }
     return Admission{true, granted ? std::move(*granted) : std::vector<AccessEntry>{}, {}};
 }

@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/admission.hpp"
-#include "bridge/message.hpp"
 #include "manifest/permissions/access_entry.hpp"
 #include "manifest/permissions/access_tables.hpp"
+#include "manifest/permissions/admission.hpp"
 #include "manifest/permissions/page_origin.hpp"
 #include "manifest/permissions/permission_manifest.hpp"
 #include "manifest/permissions/scope_conversion.hpp"
@@ -27,8 +26,6 @@ namespace velmora::manifest {
 // The plugin name under which application commands ask for their global scope.
 inline constexpr std::string_view k_app_scope_key = "__app-acl__";
 
-using bridge::Admission;
-
 class PermissionGate {
   public:
     PermissionGate(Url frontend, PermissionManifests manifests, AccessTables tables);
@@ -39,11 +36,11 @@ class PermissionGate {
     PermissionGate(const PermissionGate&) = delete;
     PermissionGate& operator=(const PermissionGate&) = delete;
 
-    // Checks one bridge request from a web view in the window labelled `window_label`.
+    // Checks one bridge call from a web view in the window labelled `window_label`.
     // Lock order: the gate's lock always comes before the lock of a window record. The caller
     // reads the label from the calling web view's window record and releases that record's lock
     // before calling; never call this (or any other member) while holding a window record's lock.
-    Admission check(const bridge::Request& request, std::string_view window_label) const;
+    Admission check(const GateCall& call, std::string_view window_label) const;
 
     std::optional<std::vector<AccessEntry>> access_for_call(std::string_view command,
                                                             std::string_view window_label,

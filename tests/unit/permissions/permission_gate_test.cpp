@@ -20,12 +20,9 @@ std::unique_ptr<PermissionGate> compiled_gate() {
     return std::move(gate).value();
 }
 
-bridge::Request request(std::string command, std::string url, std::string webview_label = "main") {
-    bridge::Request request;
-    request.command = std::move(command);
-    request.url = std::move(url);
-    request.webview_label = std::move(webview_label);
-    return request;
+GateCall request(std::string_view command, std::string_view url,
+                 std::string_view webview_label = "main") {
+    return GateCall{command, url, webview_label};
 }
 
 enum class Expect { Granted, PassesUnlisted, Refused };

@@ -1,0 +1,59 @@
+# Fails when a source file includes a header of a layer above its own.
+# Run as: cmake -DROOT=<source dir> -P check_layers.cmake
+#
+# Each layer may include itself and the layers listed for it (everything below it).
+set(allowed_support "support")
+set(allowed_manifest "manifest;icons;support")
+set(allowed_bridge "bridge;manifest;support")
+set(allowed_host "host;bridge;manifest;support")
+set(allowed_shell "shell;host;bridge;manifest;support")
+set(allowed_opener "bridge/opener;shell;host;bridge;manifest;support")
+set(allowed_host_gtk "host/gtk;host;bridge;manifest;support")
+set(allowed_app "app;bridge/opener;host/gtk;shell;host;bridge;manifest;support")
+
+# The longest matching folder decides a file's layer.
+function(layer_of path out)
+    if(path MATCHES "^bridge/opener/")
+        set(${out} opener PARENT_SCOPE)
+    elseif(path MATCHES "^host/gtk/")
+        set(${out} host_gtk PARENT_SCOPE)
+    elseif(path MATCHES "^(support|manifest|bridge|host|shell|app)/")
+        set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+     ${ROOT}/support/*pp ${ROOT}/manifest/*pp ${ROOT}/bridge/*pp
+     ${ROOT}/host/*pp ${ROOT}/shell/*pp ${ROOT}/app/*pp)
+set(violations "")
+foreach(source IN LISTS sources)
+    layer_of(${source} layer)
+    if(layer STREQUAL "")
+        continue()
+    endif()
+    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+        if(NOT header MATCHES "/")
+            continue()  # a header beside the file itself
+        endif()
+        set(ok FALSE)
+        foreach(folder IN LISTS allowed_${layer})
+            if(header MATCHES "^${folder}/")
+                # A header of a sub-layer (bridge/opener, host/gtk) is not part of its parent.
+                if(NOT (header MATCHES "^bridge/opener/" AND NOT folder STREQUAL "bridge/opener")
+                   AND NOT (header MATCHES "^host/gtk/" AND NOT folder STREQUAL "host/gtk"))
+                    set(ok TRUE)
+                endif()
+            endif()
+        endforeach()
+        if(NOT ok)
+            string(APPEND violations "  ${source} (${layer}) includes ${header}\n")
+        endif()
+    endforeach()
+endforeach()
+if(violations)
+    message(FATAL_ERROR "includes that reach above their layer:\n${violations}")
+endif()

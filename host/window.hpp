@@ -1,0 +1,72 @@
+#pragma once
+// A native window as the core sees it, and the events a window reports. Sizes and positions are
+// in physical pixels (logical pixels times the window's scale factor).
+#include <string>
+#include <vector>
+
+namespace velmora::host {
+
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+struct PhysicalPosition {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+
+enum class Theme { Light, Dark };
+
+// Operations on one window; event-loop thread only. A Window pointer is valid until the window
+// is destroyed, so callers ask the host for it again instead of keeping it.
+class Window {
+  public:
+    virtual ~Window() = default;
+
+    virtual const std::string& label() const = 0;
+    // The content area (what the web view covers).
+    virtual PhysicalSize inner_size() const = 0;
+    // The window with its frame.
+    virtual PhysicalSize outer_size() const = 0;
+    virtual PhysicalPosition inner_position() const = 0;
+    virtual PhysicalPosition outer_position() const = 0;
+    virtual double scale_factor() const = 0;
+    virtual bool is_focused() const = 0;
+    virtual Theme theme() const = 0;
+
+    virtual void set_inner_size(PhysicalSize size) = 0;
+    virtual void set_outer_position(PhysicalPosition position) = 0;
+    virtual void focus() = 0;
+    // Asks to close the window as the user's close button does: the page may hold it back.
+    virtual void close() = 0;
+    // Destroys the window at once.
+    virtual void destroy() = 0;
+};
+
+// What happened to a window, reported by the backend on the event-loop thread.
+struct WindowEvent {
+    enum class Kind {
+        Resized,  // size: the new content-area size
+        Moved,    // position: the new window position
+        Destroyed,
+        Focused,
+        Blurred,
+        ScaleChanged,  // scale_factor, size
+        ThemeChanged,  // theme
+        DragEntered,   // paths, position
+        DragMoved,     // position
+        DragDropped,   // paths, position
+        DragLeft,
+    };
+    Kind kind = Kind::Resized;
+    PhysicalSize size;
+    PhysicalPosition position;  // drags: relative to the content area
+    double scale_factor = 1.0;
+    Theme theme = Theme::Light;
+    std::vector<std::string> paths;
+};
+
+}  // namespace velmora::host

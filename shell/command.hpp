@@ -1,0 +1,179 @@
+#pragma once
+// The command layer. A plugin lists its commands in one table, one line each:
+//
+//     command<listen>("listen"),                      // runs on the event-loop thread
+//     command<open_url>("open_url", Runs::OnWorker),
+//
+// where a handler is one function `Result<Json> f(CommandContext&, Args)` (or `Result<Bytes>`
+// for a raw reply) and `Args` is a struct whose `keys` table names how each member is read:
+//
+//     struct ListenArgs {
+//         std::string event;
+//         std::uint32_t handler;
+//         static constexpr auto keys = std::tuple{field("event", &ListenArgs::event, as_string),
+//                                                 field("handler", &ListenArgs::handler, as_u32)};
+//     };
+//
+// The arguments are read before the handler runs; the first that cannot be read answers the
+// call with its text, and the handler is never called.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "bridge/arguments.hpp"
+#include "bridge/message.hpp"
+#include "shell/command_context.hpp"
+#include "support/result.hpp"
+
+namespace velmora::shell {
+
+using bridge::Json;
+
+enum class Runs { OnEventLoop, OnWorker };
+
+// One line of a command table.
+struct Command {
+    std::string_view name;
+    Runs runs = Runs::OnEventLoop;
+    // Reads the arguments, calls the handler and answers the call.
+    std::function<void(CommandContext&, const bridge::Body& args)> run;
+};
+
+// A required member: missing or of the wrong type fails the call.
+template <class Args, class T>
+struct Field {
+    std::string_view key;
+    T Args::*member;
+    bridge::ValueReader<T> reader;
+};
+
+// A member that may be missing or null.
+template <class Args, class T>
+struct OptionalField {
+    std::string_view key;
+    std::optional<T> Args::*member;
+    bridge::ValueReader<T> reader;
+};
+
+// Any JSON value, null when missing (an event's payload, say).
+template <class Args>
+struct AnyField {
+    std::string_view key;
+    Json Args::*member;
+};
+
+template <class Args, class T>
+constexpr Field<Args, T> field(std::string_view key, T Args::*member,
+                               bridge::ValueReader<T> reader) {
+    return {key, member, reader};
+}
+template <class Args, class T>
+constexpr OptionalField<Args, T> optional_field(std::string_view key,
+                                                std::optional<T> Args::*member,
+                                                bridge::ValueReader<T> reader) {
+    return {key, member, reader};
+}
+template <class Args>
+constexpr AnyField<Args> any_field(std::string_view key, Json Args::*member) {
+    return {key, member};
+}
+
+// A command without arguments.
+struct NoArgs {
+    static constexpr std::tuple<> keys{};
+};
+
+namespace detail {
+
+template <class Args, class T>
+Status read_into(Args& args, const Field<Args, T>& f, const bridge::Body& body,
+                 std::string_view command) {
+    Result<T> value = bridge::read_argument(body, command, f.key, f.reader);
+    if (!value) return Failure{value.error()};
+    args.*f.member = std::move(value).value();
+    return Ok{};
+}
+
+template <class Args, class T>
+Status read_into(Args& args, const OptionalField<Args, T>& f, const bridge::Body& body,
+                 std::string_view command) {
+    Result<std::optional<T>> value = bridge::read_optional_argument(body, command, f.key, f.reader);
+    if (!value) return Failure{value.error()};
+    args.*f.member = std::move(value).value();
+    return Ok{};
+}
+
+template <class Args>
+Status read_into(Args& args, const AnyField<Args>& f, const bridge::Body& body,
+                 std::string_view command) {
+    Result<std::optional<Json>> value =
+        bridge::read_optional_argument<Json>(body, command, f.key, bridge::as_any);
+    if (!value) return Failure{value.error()};
+    args.*f.member = value->value_or(Json());
+    return Ok{};
+}
+
+template <class T>
+struct HandlerTraits;
+template <class R, class A>
+struct HandlerTraits<R (*)(CommandContext&, A)> {
+    using Args = std::decay_t<A>;
+    using Reply = R;
+};
+
+inline void answer(bridge::Responder& responder, Result<Json> result) {
+    if (result) {
+        responder.resolve(*result);
+    } else {
+        responder.reject(result.error());
+    }
+}
+inline void answer(bridge::Responder& responder, Result<bridge::Bytes> result) {
+    if (result) {
+        responder.resolve_raw(std::move(result).value());
+    } else {
+        responder.reject(result.error());
+    }
+}
+
+}  // namespace detail
+
+// Reads `Args` from a call's arguments through its key table, in the table's order.
+template <class Args>
+Result<Args> read_arguments(const bridge::Body& body, std::string_view command) {
+    Args args{};
+    Status status = Ok{};
+    std::apply(
+        [&](const auto&... fields) {
+            // Stops at the first failure: later members are not read.
+            ((status = status ? detail::read_into(args, fields, body, command) : status), ...);
+        },
+        Args::keys);
+    if (!status) return Failure{status.error()};
+    return args;
+}
+
+// One table line for `handler`, its argument struct deduced from the handler's signature.
+template <auto handler>
+Command command(std::string_view name, Runs runs = Runs::OnEventLoop) {
+    using Traits = detail::HandlerTraits<decltype(handler)>;
+    using Args = typename Traits::Args;
+    return Command{name, runs, [](CommandContext& context, const bridge::Body& body) {
+                       Result<Args> args = read_arguments<Args>(body, context.command());
+                       if (!args) {
+                           context.responder().reject(args.error());
+                           return;
+                       }
+                       detail::answer(context.responder(),
+                                      handler(context, std::move(args).value()));
+                   }};
+}
+
+using CommandTable = std::vector<Command>;
+
+}  // namespace velmora::shell

@@ -1,0 +1,22 @@
+#pragma once
+// The parts of the running shell that command handlers reach through their context.
+#include "bridge/channel_data.hpp"
+#include "host/host.hpp"
+#include "manifest/permissions/permission_gate.hpp"
+#include "support/worker_pool.hpp"
+
+namespace velmora::shell {
+
+class Events;
+class PageDelivery;
+
+struct ShellServices {
+    host::Host& host;
+    manifest::PermissionGate& gate;
+    support::WorkerPool& workers;
+    PageDelivery& delivery;
+    Events& events;
+    bridge::ChannelDataQueue& channel_data;
+};
+
+}  // namespace velmora::shell
