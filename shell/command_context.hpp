@@ -45,6 +45,9 @@ class CommandContext {
     // The page channel `id` of the calling web view; it ends when the last holder lets it go.
     std::shared_ptr<Channel> channel(std::uint32_t id);
     support::WorkerPool& workers() { return m_services.workers; }
+    // Where bodies too large for script text wait for the page to fetch them.
+    bridge::ChannelDataQueue& channel_data() { return m_services.channel_data; }
+    PageDelivery& delivery() { return m_services.delivery; }
     host::Host& host() { return m_services.host; }
     // The calling window, nullptr when it is gone. Event-loop thread only.
     host::Window* window() { return m_services.host.window(window_label()); }

@@ -95,6 +95,72 @@
     })
   })
 
+  // Objects that travel as something else through the bridge (a channel travels as its text
+  // form) have a method under this key; `toJSON` calls it, so JSON.stringify uses it too.
+  const TO_IPC_KEY = '__SHELL_TO_IPC_KEY__'
+  define('__SHELL_TO_IPC_KEY__', TO_IPC_KEY)
+
+  // A stream of messages from the native side. Each arrives with its index; messages that
+  // overtake an earlier one wait until it has come, and the end marker removes the channel's
+  // callback once every message before it has reached `onmessage`.
+  class Channel {
+    #id
+    #nextIndex = 0
+    #waiting = new Map()
+    #endIndex = undefined
+
+    constructor(onmessage) {
+      this.onmessage = typeof onmessage === 'function' ? onmessage : () => {}
+      this.#id = transformCallback((delivery) => this.#receive(delivery))
+    }
+
+    get id() {
+      return this.#id
+    }
+
+    #receive({ message, index, end }) {
+      if (end) {
+        if (index === this.#nextIndex) this.#close()
+        else this.#endIndex = index
+        return
+      }
+      if (index !== this.#nextIndex) {
+        this.#waiting.set(index, message)
+        return
+      }
+      this.#pass(message)
+      while (this.#waiting.has(this.#nextIndex)) {
+        const next = this.#waiting.get(this.#nextIndex)
+        this.#waiting.delete(this.#nextIndex)
+        this.#pass(next)
+      }
+      if (this.#nextIndex === this.#endIndex) this.#close()
+    }
+
+    #pass(message) {
+      this.#nextIndex += 1
+      try {
+        this.onmessage(message)
+      } catch (failure) {
+        // One failing message must not hold back the ones behind it.
+        console.error(failure)
+      }
+    }
+
+    #close() {
+      unregisterCallback(this.#id)
+    }
+
+    [TO_IPC_KEY]() {
+      return `__CHANNEL__:${this.#id}`
+    }
+
+    toJSON() {
+      return this[TO_IPC_KEY]()
+    }
+  }
+  define('Channel', Channel)
+
   // Called by the native side for an emitted event with the identifiers of the listeners it
   // reaches; each listener's handler gets the event with its own identifier.
   Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {

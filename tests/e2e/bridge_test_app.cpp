@@ -1,17 +1,24 @@
-// The real shell with a few extra application commands that only the tests need: echoes in both
-// body forms, a reply of a chosen size, and a reply that comes late from another thread.
+// The real shell with a few extra application commands that only the tests and benchmarks need:
+// echoes in both body forms, a reply of a chosen size, a reply that comes late from another
+// thread, and commands that drive page channels, native events and the window.
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "app/command_router.hpp"
 #include "app/run.hpp"
+#include "bridge/response_channel.hpp"
+#include "shell/channel.hpp"
+#include "shell/command.hpp"
+#include "shell/events/events.hpp"
 
 namespace {
 
+using velmora::Result;
 using velmora::bridge::Bytes;
 using velmora::bridge::Invocation;
 using velmora::bridge::Json;
+using namespace velmora::shell;
 
 bool test_commands(Invocation& call) {
     const std::string& command = call.request.command;
@@ -44,10 +51,120 @@ bool test_commands(Invocation& call) {
     return velmora::app::command_router(call);
 }
 
+// {onEvent, sizes: [n...], raw}: one message of each size on a page channel, sent from a worker,
+// then the channel is dropped. JSON messages are strings of exactly n bytes of JSON text.
+struct ChannelSizesArgs {
+    std::uint32_t channel = 0;
+    Json sizes;
+    std::optional<std::uint32_t> raw;
+    static constexpr auto keys =
+        std::tuple{field("onEvent", &ChannelSizesArgs::channel, velmora::bridge::as_channel_id),
+                   field("sizes", &ChannelSizesArgs::sizes, velmora::bridge::as_any),
+                   optional_field("raw", &ChannelSizesArgs::raw, velmora::bridge::as_u32)};
+};
+
+Result<Json> channel_sizes(CommandContext& context, ChannelSizesArgs args) {
+    auto channel = context.channel(args.channel);
+    for (const Json& size : args.sizes) {
+        const auto n = size.get<std::size_t>();
+        if (args.raw.value_or(0) != 0) {
+            channel->send_raw(Bytes(n, 7));
+        } else {
+            channel->send_json_text("\"" + std::string(n - 2, 'x') + "\"");
+        }
+    }
+    return Json();
+}
+
+// {onEvent}: messages 1 and 0 and then the end marker 2, in that order.
+struct ChannelArgs {
+    std::uint32_t channel = 0;
+    static constexpr auto keys =
+        std::tuple{field("onEvent", &ChannelArgs::channel, velmora::bridge::as_channel_id)};
+};
+
+Result<Json> channel_out_of_order(CommandContext& context, ChannelArgs args) {
+    auto& queue = context.channel_data();
+    using velmora::bridge::JsonText;
+    context.delivery().evaluate(context.webview_label(),
+                                velmora::bridge::page_channel_script(args.channel, 1,
+                                                                     JsonText{"\"second\""}, queue));
+    context.delivery().evaluate(context.webview_label(),
+                                velmora::bridge::page_channel_script(args.channel, 0,
+                                                                     JsonText{"\"first\""}, queue));
+    context.delivery().evaluate(context.webview_label(),
+                                velmora::bridge::page_channel_end_script(args.channel, 2));
+    return Json();
+}
+
+// The next data identifier of the channel-data queue: the difference between two calls, less
+// one, is how many bodies were queued in between.
+Result<Json> next_data_id(CommandContext& context, NoArgs) {
+    auto& queue = context.channel_data();
+    const std::uint32_t id = queue.push(velmora::bridge::JsonText{"null"});
+    (void)queue.take(id);
+    return Json(id);
+}
+
+// {event, count, payload}: emits natively, `count` times.
+struct EmitBurstArgs {
+    std::string event;
+    std::uint32_t count = 0;
+    Json payload;
+    static constexpr auto keys =
+        std::tuple{field("event", &EmitBurstArgs::event, velmora::bridge::as_string),
+                   field("count", &EmitBurstArgs::count, velmora::bridge::as_u32),
+                   any_field("payload", &EmitBurstArgs::payload)};
+};
+
+Result<Json> emit_burst(CommandContext& context, EmitBurstArgs args) {
+    for (std::uint32_t i = 0; i < args.count; ++i) context.events().emit(args.event, args.payload);
+    return Json();
+}
+
+// {count, payload}: the floor of emit_burst, the page function window.__floor called directly.
+struct EvaluateBurstArgs {
+    std::uint32_t count = 0;
+    Json payload;
+    static constexpr auto keys =
+        std::tuple{field("count", &EvaluateBurstArgs::count, velmora::bridge::as_u32),
+                   any_field("payload", &EvaluateBurstArgs::payload)};
+};
+
+Result<Json> evaluate_burst(CommandContext& context, EvaluateBurstArgs args) {
+    const std::string script = "window.__floor(" + velmora::bridge::Reply::dump(args.payload) + ")";
+    for (std::uint32_t i = 0; i < args.count; ++i)
+        context.host().evaluate_script(context.webview_label(), script);
+    return Json();
+}
+
+// The calling window as the host sees it.
+Result<Json> window_state(CommandContext& context, NoArgs) {
+    auto* window = context.window();
+    if (window == nullptr) return velmora::fail("no window");
+    const auto size = window->inner_size();
+    const auto position = window->outer_position();
+    return Json{{"width", size.width},
+                {"height", size.height},
+                {"x", position.x},
+                {"y", position.y},
+                {"scaleFactor", window->scale_factor()},
+                {"focused", window->is_focused()},
+                {"theme", window->theme() == velmora::host::Theme::Dark ? "dark" : "light"}};
+}
+
 }  // namespace
 
 int main() {
     auto options = velmora::app::shipped_options();
     options.command_router = test_commands;
+    options.app_commands = {
+        command<channel_sizes>("channel_sizes", Runs::OnWorker),
+        command<channel_out_of_order>("channel_out_of_order"),
+        command<next_data_id>("next_data_id"),
+        command<emit_burst>("emit_burst"),
+        command<evaluate_burst>("evaluate_burst"),
+        command<window_state>("window_state"),
+    };
     velmora::app::run(options);
 }

@@ -64,7 +64,8 @@ const text = (buffer) => Buffer.from(buffer).toString()
 test('bridge object and page globals are set up read-only', () => {
   const { window, internals } = makePage()
   const members = ['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc',
-    'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke']
+    'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke', 'Channel',
+    '__SHELL_TO_IPC_KEY__']
   for (const name of members) {
     const descriptor = Object.getOwnPropertyDescriptor(internals, name)
     assert.ok(descriptor, name)
@@ -339,4 +340,59 @@ test('events reach the listeners named by the native side', () => {
   window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('shell://resize', 3)
   assert.equal(internals.callbacks.has(handlerId), false)
   assert.ok(window.__internal_unstable_listeners_object_id__['shell://resize'][3])
+})
+
+test('a channel hands messages to onmessage in index order and ends after the last', () => {
+  const { internals } = makePage()
+  const cases = [
+    { deliveries: [1, 0, 'end2'], seen: ['m0', 'm1'], open: false },
+    { deliveries: ['end2', 1, 0], seen: ['m0', 'm1'], open: false },
+    { deliveries: [0, 2, 'end3'], seen: ['m0'], open: true },
+    { deliveries: ['end0'], seen: [], open: false }
+  ]
+  for (const { deliveries, seen, open } of cases) {
+    const got = []
+    const channel = new internals.Channel((message) => got.push(message))
+    for (const d of deliveries) {
+      const delivery = typeof d === 'number' ? { message: `m${d}`, index: d } : { end: true, index: Number(d.slice(3)) }
+      internals.runCallback(channel.id, delivery)
+    }
+    assert.deepEqual(got, seen, JSON.stringify(deliveries))
+    assert.equal(internals.callbacks.has(channel.id), open, JSON.stringify(deliveries))
+  }
+})
+
+test('a channel travels as its text form and survives a throwing onmessage', () => {
+  const { internals } = makePage()
+  const got = []
+  const channel = new internals.Channel((message) => {
+    got.push(message)
+    if (message === 'boom') throw new Error('page fault')
+  })
+  assert.equal(JSON.stringify({ onEvent: channel }), `{"onEvent":"__CHANNEL__:${channel.id}"}`)
+  assert.equal(channel[internals.__SHELL_TO_IPC_KEY__](), `__CHANNEL__:${channel.id}`)
+  internals.runCallback(channel.id, { message: 'after', index: 1 })
+  internals.runCallback(channel.id, { message: 'boom', index: 0 })
+  assert.deepEqual(got, ['boom', 'after'])
+})
+
+test('the native side\'s listen, emit and channel scripts drive the page', () => {
+  const { window, internals, run } = makePage()
+  const events = []
+  internals.callbacks.set(1234, (event) => events.push(JSON.parse(JSON.stringify(event))))
+  run(linux.listen)
+  assert.equal(Object.prototype[4], undefined)
+  const entry = window.__internal_unstable_listeners_object_id__.__proto__[4]
+  assert.deepEqual(JSON.parse(JSON.stringify(entry)), { target: { kind: 'Window', label: 'main' }, handlerId: 1234 })
+  run(linux.emit)
+  assert.deepEqual(events, [{ event: '__proto__', payload: { n: 1 }, id: 4 }])
+
+  const got = []
+  const channel = new internals.Channel((message) => got.push(message))
+  internals.callbacks.set(55, internals.callbacks.get(channel.id))
+  for (const script of linux.channel) run(script)
+  assert.equal(got.length, 2)
+  assert.deepEqual(JSON.parse(JSON.stringify(got[0])), { first: true })
+  assert.deepEqual([...new Uint8Array(got[1])], [7, 8])
+  assert.equal(internals.callbacks.has(channel.id), false)  // the end marker cleaned up
 })

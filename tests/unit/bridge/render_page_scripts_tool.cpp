@@ -6,6 +6,8 @@
 
 #include "bridge/message.hpp"
 #include "bridge/page_scripts.hpp"
+#include "bridge/response_channel.hpp"
+#include "shell/events/events.hpp"
 
 int main(int argc, char** argv) {
     using namespace velmora::bridge;
@@ -23,6 +25,15 @@ int main(int argc, char** argv) {
     out["layer"] = render_webview_layer_script(settings.message_handler_name);
     out["page"] = render_page_scripts(settings, {}, {});
     out["key"] = settings.invoke_key;
+    // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for
+    // the window "main" with handler 1234, an emission to it, and messages of page channel 55.
+    using velmora::shell::EventTarget;
+    out["listen"] = velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
+    out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {4});
+    ChannelDataQueue queue;
+    out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue),
+                      page_channel_script(55, 0, JsonText{R"({"first":true})"}, queue),
+                      page_channel_end_script(55, 2)};
     std::cout << out.dump() << '\n';
     return 0;
 }

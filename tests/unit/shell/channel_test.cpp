@@ -1,0 +1,84 @@
+// Page channels: one index per message whatever thread sends it, the inline limits, the queue
+// for larger messages, and the end marker when the native side lets go.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "bridge/response_channel.hpp"
+#include "shell/channel.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using bridge::Bytes;
+using bridge::ChannelData;
+using bridge::JsonText;
+
+std::string json_of_size(std::size_t size) {
+    return "\"" + std::string(size - 2, 'x') + "\"";
+}
+
+TEST(PageChannelScripts, WriteSmallMessagesInlineAndQueueTheRest) {
+    struct Case {
+        ChannelData message;
+        bool queued;
+    };
+    const Case cases[] = {
+        {JsonText{json_of_size(8191)}, false},
+        {JsonText{json_of_size(8192)}, true},
+        {Bytes(1023, 1), false},
+        {Bytes(1024, 1), true},
+    };
+    for (const Case& c : cases) {
+        bridge::ChannelDataQueue queue;
+        const std::string script = bridge::page_channel_script(9, 3, c.message, queue);
+        const bool json = std::holds_alternative<JsonText>(c.message);
+        const std::size_t size =
+            json ? std::get<JsonText>(c.message).text.size() : std::get<Bytes>(c.message).size();
+        SCOPED_TRACE((json ? "json " : "raw ") + std::to_string(size));
+        if (c.queued) {
+            EXPECT_NE(script.find("'Shell-Channel-Id': '0'"), std::string::npos);
+            EXPECT_NE(script.find("runCallback(9, { message: response, index: 3 })"),
+                      std::string::npos);
+            EXPECT_LT(script.size(), 1024u);
+            auto stored = queue.take(0);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->index(), c.message.index());
+        } else {
+            EXPECT_TRUE(script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, { message: "));
+            EXPECT_TRUE(script.ends_with(", index: 3 })"));
+            EXPECT_FALSE(queue.take(0));
+        }
+    }
+    EXPECT_EQ(bridge::page_channel_end_script(9, 4),
+              "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 4 })");
+}
+
+TEST(Channel, NumbersMessagesFromAnyThreadAndEndsWhenDropped) {
+    testing::ShellFixture shell;
+    auto channel = std::make_shared<Channel>(21, "main", shell.delivery, shell.channel_data);
+    channel->send(bridge::Json{{"n", 0}});
+    std::thread worker([channel] {
+        for (int i = 0; i < 50; ++i) channel->send(i);
+    });
+    worker.join();
+    channel.reset();
+
+    // Off the loop thread, deliveries are posted; on it, they are evaluated at once.
+    ASSERT_EQ(shell.host.evaluated.size(), 2u);
+    EXPECT_EQ(shell.host.evaluated[0].script,
+              "window.__SHELL_INTERNALS__.runCallback(21, { message: {\"n\":0}, index: 0 })");
+    EXPECT_EQ(shell.host.posted(), 50u);
+    shell.host.run_posted();
+    ASSERT_EQ(shell.host.evaluated.size(), 52u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(shell.host.evaluated[static_cast<std::size_t>(i) + 2].script,
+                  "window.__SHELL_INTERNALS__.runCallback(21, { message: " + std::to_string(i) +
+                      ", index: " + std::to_string(i + 1) + " })");
+    EXPECT_EQ(shell.host.evaluated[1].script,
+              "window.__SHELL_INTERNALS__.runCallback(21, { end: true, index: 51 })");
+}
+
+}  // namespace
+}  // namespace velmora::shell

@@ -1,0 +1,52 @@
+// Every command the compiled-in permission set admits has a handler, or is known to be missing.
+// The list of missing ones shrinks as the plugins gain their commands; a command that gains a
+// handler must leave the list.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "bridge/opener/opener_plugin.hpp"
+#include "bridge/router.hpp"
+#include "shell/builtin_groups.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace velmora::shell {
+namespace {
+
+// Plugins that are not built at all: every admitted command of theirs is missing.
+const std::set<std::string> k_absent_plugins = {"tray"};
+
+// Commands of built plugins that have no handler yet.
+const std::set<std::string> k_missing_commands = {
+#include "tests/unit/shell/missing_commands.inc"
+};
+
+TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
+    std::map<std::string, std::set<std::string>> handled;
+    std::vector<Plugin> plugins = builtin_groups();
+    plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    for (const Plugin& plugin : plugins)
+        for (const Command& line : plugin.commands) handled[plugin.name].insert(std::string(line.name));
+
+    const auto gate = testing::compiled_gate();
+    std::set<std::string> without_handler;
+    for (const auto& [identifier, entries] : gate->tables().allowed) {
+        const bridge::CommandName name = bridge::split_command(identifier);
+        if (!name.is_plugin || k_absent_plugins.contains(std::string(name.plugin))) continue;
+        const auto plugin = handled.find(std::string(name.plugin));
+        const bool has_handler =
+            plugin != handled.end() && plugin->second.contains(std::string(name.command));
+        EXPECT_NE(has_handler, k_missing_commands.contains(identifier))
+            << identifier
+            << (has_handler ? " has a handler now: take it off the missing list"
+                            : " is admitted but has no handler");
+        if (!has_handler) without_handler.insert(identifier);
+    }
+    for (const std::string& listed : k_missing_commands)
+        EXPECT_TRUE(gate->tables().allowed.count(listed) != 0)
+            << listed << " is no longer admitted";
+}
+
+}  // namespace
+}  // namespace velmora::shell

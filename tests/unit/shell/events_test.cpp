@@ -1,0 +1,172 @@
+// Events: the name rule, target forms and which listeners a target reaches, the registry per
+// web view, and the event plugin's commands as the page calls them.
+#include <gtest/gtest.h>
+
+#include "shell/events/event_plugin.hpp"
+#include "shell/events/event_target.hpp"
+#include "shell/events/listener_registry.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using bridge::Json;
+using Kind = EventTarget::Kind;
+using testing::ShellFixture;
+
+TEST(EventNames, AllowLettersDigitsAndFourMarksOnly) {
+    for (const char* name : {"shell://resize", "a-b/c:d_e", "Z9", ""})
+        EXPECT_TRUE(check_event_name(name).ok()) << name;
+    for (const char* name : {"has space", "dot.ted", "ümlaut", "semi;", "quote'"}) {
+        Status checked = check_event_name(name);
+        ASSERT_FALSE(checked.ok()) << name;
+        EXPECT_EQ(checked.error(),
+                  std::string("only alphanumeric, '-', '/', ':', '_' permitted for event names: ") +
+                      name);
+    }
+}
+
+TEST(EventTargets, ReadEveryFormAndRefuseTheRest) {
+    struct Case {
+        const char* json;
+        std::optional<EventTarget> read;
+    };
+    const Case cases[] = {
+        {R"({"kind":"Any"})", EventTarget{Kind::Any, ""}},
+        {R"({"kind":"App","label":"ignored"})", EventTarget{Kind::App, ""}},
+        {R"({"kind":"AnyLabel","label":"main"})", EventTarget{Kind::AnyLabel, "main"}},
+        {R"({"kind":"Window","label":"main"})", EventTarget{Kind::Window, "main"}},
+        {R"({"kind":"Webview","label":"w"})", EventTarget{Kind::Webview, "w"}},
+        {R"({"kind":"WebviewWindow","label":"w"})", EventTarget{Kind::WebviewWindow, "w"}},
+        {R"("main")", EventTarget{Kind::AnyLabel, "main"}},
+        {R"({"kind":"Window"})", std::nullopt},
+        {R"({"kind":"window","label":"main"})", std::nullopt},
+        {R"({"label":"main"})", std::nullopt},
+        {R"(5)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Result<EventTarget> read = as_event_target(Json::parse(c.json));
+        ASSERT_EQ(read.ok(), c.read.has_value()) << c.json;
+        if (!c.read) continue;
+        EXPECT_EQ(*read, *c.read) << c.json;
+        EXPECT_EQ(*as_event_target(to_json(*read)), *read) << c.json;
+    }
+}
+
+TEST(EventTargets, DecideWhichListenersAnEmissionReaches) {
+    const EventTarget any{Kind::Any, ""};
+    const EventTarget app{Kind::App, ""};
+    const EventTarget label{Kind::AnyLabel, "main"};
+    const EventTarget window{Kind::Window, "main"};
+    const EventTarget webview{Kind::Webview, "main"};
+    const EventTarget both{Kind::WebviewWindow, "main"};
+    const EventTarget other{Kind::Window, "other"};
+    struct Case {
+        EventTarget emitted, listened;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {any, other, true},      {window, any, true},      {app, app, true},
+        {app, window, false},    {window, app, false},     {window, window, true},
+        {window, other, false},  {label, window, true},    {webview, label, true},
+        {window, webview, false}, {both, window, true},    {webview, both, true},
+        {label, other, false},   {EventTarget{Kind::AnyLabel, "other"}, other, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reaches(c.emitted, c.listened), c.reaches)
+            << to_json(c.emitted) << " -> " << to_json(c.listened);
+}
+
+TEST(ListenerRegistry, KeepsListenersPerWebViewUntilRemovedOrForgotten) {
+    ListenerRegistry registry;
+    const auto a = registry.add("main", "e", EventTarget::any(), 10);
+    const auto b = registry.add("main", "e", EventTarget::window("other"), 11);
+    const auto c = registry.add("side", "e", EventTarget::window("main"), 12);
+    registry.add("side", "f", EventTarget::any(), 13);
+    EXPECT_NE(a, b);
+
+    auto reached = registry.reached("e", EventTarget::window("main"));
+    ASSERT_EQ(reached.size(), 2u);
+    EXPECT_EQ(reached[0].webview_label, "main");
+    EXPECT_EQ(reached[0].ids, std::vector<std::uint32_t>{a});
+    EXPECT_EQ(reached[1].ids, std::vector<std::uint32_t>{c});
+    EXPECT_EQ(registry.reached("e", EventTarget::any())[0].ids, (std::vector<std::uint32_t>{a, b}));
+
+    registry.remove("main", "f", a);  // another event's name leaves it in place
+    EXPECT_EQ(registry.size(), 4u);
+    registry.remove("main", "e", a);
+    EXPECT_FALSE(registry.listens("e", EventTarget::window("main")) &&
+                 registry.reached("e", EventTarget::window("main"))[0].webview_label == "main");
+    registry.forget_webview("side");
+    EXPECT_EQ(registry.size(), 1u);
+    EXPECT_FALSE(registry.listens("e", EventTarget::window("main")));
+    EXPECT_TRUE(registry.listens("e", EventTarget::window("other")));
+}
+
+class EventCommands : public ::testing::Test {
+  protected:
+    ShellFixture shell;
+    bridge::CommandHandler handler = table_handler("event", event_commands(), shell.services);
+
+    bridge::Reply call(const char* command, Json args, const char* webview = "main") {
+        auto outcome = shell.call(handler, std::string("plugin:event|") + command, std::move(args),
+                                  webview);
+        EXPECT_TRUE(outcome.taken && outcome.reply) << command;
+        return outcome.reply.value_or(bridge::Reply{});
+    }
+    std::vector<std::string> scripts_for(const std::string& webview) const {
+        std::vector<std::string> scripts;
+        for (const auto& e : shell.host.evaluated)
+            if (e.webview == webview) scripts.push_back(e.script);
+        return scripts;
+    }
+};
+
+TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWebView) {
+    const bridge::Reply listened =
+        call("listen", {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 77}});
+    ASSERT_EQ(listened.kind, bridge::Reply::Kind::JsonSuccess);
+    const std::string id = listened.json;
+    ASSERT_EQ(scripts_for("main").size(), 1u);
+    EXPECT_EQ(scripts_for("main")[0], listen_script("ping", std::stoul(id), EventTarget::any(), 77));
+
+    call("listen", {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "side"}}},
+                    {"handler", 78}},
+         "side");
+    shell.host.evaluated.clear();
+
+    EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "ping"}, {"payload", {1, 2}}}).json,
+              "null");
+    ASSERT_EQ(shell.host.evaluated.size(), 1u);
+    EXPECT_EQ(shell.host.evaluated[0].script,
+              emit_script("ping", "[1,2]", {static_cast<std::uint32_t>(std::stoul(id))}));
+
+    shell.host.evaluated.clear();
+    call("emit", {{"event", "ping"}});  // everyone; no payload is null
+    EXPECT_EQ(scripts_for("main").size(), 1u);
+    EXPECT_EQ(scripts_for("side").size(), 1u);
+    EXPECT_NE(scripts_for("side")[0].find("payload: null"), std::string::npos);
+
+    call("unlisten", {{"event", "ping"}, {"eventId", std::stoul(id)}});
+    shell.host.evaluated.clear();
+    call("emit", {{"event", "ping"}, {"payload", "x"}});
+    EXPECT_TRUE(scripts_for("main").empty());
+    EXPECT_EQ(scripts_for("side").size(), 1u);
+}
+
+TEST_F(EventCommands, RefuseBadNamesAndTargetsWithTheirTexts) {
+    const std::string name_text =
+        "\"only alphanumeric, '-', '/', ':', '_' permitted for event names: has space\"";
+    EXPECT_EQ(call("listen", {{"event", "has space"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})
+                  .json,
+              name_text);
+    EXPECT_EQ(call("emit", {{"event", "has space"}}).json, name_text);
+    EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "has space"}}).json, name_text);
+    EXPECT_EQ(call("unlisten", {{"event", "has space"}, {"eventId", 1}}).json, name_text);
+    EXPECT_EQ(call("emit_to", {{"target", {{"kind", "Nope"}}}, {"event", "ok"}}).kind,
+              bridge::Reply::Kind::Failure);
+    EXPECT_EQ(shell.events.listeners().size(), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::shell

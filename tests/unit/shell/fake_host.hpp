@@ -1,0 +1,51 @@
+#pragma once
+// A host without a window system: records the scripts it is asked to evaluate and runs posted
+// tasks when the test says so.
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace velmora::shell::testing {
+
+struct Evaluated {
+    std::string webview;
+    std::string script;
+};
+
+class FakeHost final : public host::Host {
+  public:
+    void post(std::function<void()> task) override { m_posted.push_back(std::move(task)); }
+    Status create_window(const host::WindowSetup&, host::WebViewHooks) override { return Ok{}; }
+    void evaluate_script(const std::string& webview, const std::string& script) override {
+        evaluated.push_back({webview, script});
+    }
+    bool has_webview(const std::string&) const override { return true; }
+    host::Window* window(const std::string&) override { return nullptr; }
+    bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread; }
+    int run(std::function<void()> ready) override {
+        ready();
+        return 0;
+    }
+
+    void run_posted() {
+        while (!m_posted.empty()) {
+            auto task = std::move(m_posted.front());
+            m_posted.pop_front();
+            task();
+        }
+    }
+    std::size_t posted() const { return m_posted.size(); }
+
+    std::thread::id loop_thread = std::this_thread::get_id();
+    std::vector<Evaluated> evaluated;
+
+  private:
+    std::deque<std::function<void()>> m_posted;
+};
+
+}  // namespace velmora::shell::testing

@@ -1,0 +1,52 @@
+#pragma once
+// A running shell without a window system: the compiled-in permission set, a fake host, real
+// events, channels and workers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bridge/channel_data.hpp"
+#include "manifest/permissions/permission_gate.hpp"
+#include "shell/command_table.hpp"
+#include "shell/events/events.hpp"
+#include "shell/page_delivery.hpp"
+#include "support/worker_pool.hpp"
+#include "tests/unit/shell/fake_host.hpp"
+
+namespace velmora::shell::testing {
+
+inline std::unique_ptr<manifest::PermissionGate> compiled_gate() {
+    auto gate = manifest::PermissionGate::compiled(*Url::parse("http://127.0.0.1:47800/"));
+    EXPECT_TRUE(gate.ok());
+    return std::move(gate).value();
+}
+
+struct ShellFixture {
+    FakeHost host;
+    std::unique_ptr<manifest::PermissionGate> gate = compiled_gate();
+    support::WorkerPool workers{2};
+    PageDelivery delivery{host};
+    Events events{delivery};
+    bridge::ChannelDataQueue channel_data;
+    ShellServices services{host, *gate, workers, delivery, events, channel_data};
+
+    // Runs one call through `handler` and returns its reply; nullopt when nothing answered.
+    struct Outcome {
+        bool taken = false;
+        std::optional<bridge::Reply> reply;
+    };
+    Outcome call(const bridge::CommandHandler& handler, std::string command, bridge::Json args,
+                 std::string webview = "main") {
+        Outcome outcome;
+        bridge::Invocation invocation;
+        invocation.request.command = std::move(command);
+        invocation.request.body = std::move(args);
+        invocation.request.webview_label = std::move(webview);
+        invocation.responder =
+            bridge::Responder([&outcome](bridge::Reply reply) { outcome.reply = std::move(reply); });
+        outcome.taken = handler(invocation);
+        return outcome;
+    }
+};
+
+}  // namespace velmora::shell::testing
