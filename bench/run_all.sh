@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark against one build tree: the start-up comparison with the floor window,
-# the bridge comparison with the bare custom-scheme floor, then each Google Benchmark program
+# the bridge comparison with the bare custom-scheme floor, events and channels against a bare
+# evaluate_javascript, then each Google Benchmark program
 # found in <build-dir>/bench. Each prints its own floor.
 # Usage: bench/run_all.sh <build-dir>
 set -uo pipefail
@@ -32,6 +33,16 @@ compare startup "start-up: velmora-app against the floor window" startup.py \
     "$build/app/velmora-app" "$build/bench/floor_window"
 compare bridge "bridge: the app's page bridge against a bare custom-scheme handler" \
     bridge_roundtrip.py "$build/tests/e2e/bridge_test_app" "$build/bench/floor_scheme"
+
+heading "events and page channels against a bare evaluate_javascript"
+port=$(sed -n 's|^VELMORA_FRONTEND_URL:STRING=http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$build/CMakeCache.txt")
+if [ -x "$build/tests/e2e/bridge_test_app" ] && [ -n "$port" ]; then
+    python3 "$here/events_bench.py" "$build/tests/e2e/bridge_test_app" --port "$port" ||
+        failed+=(events)
+else
+    echo "skipped: needs $build/tests/e2e/bridge_test_app built for a loopback front end"
+    failed+=(events)
+fi
 
 shopt -s nullglob
 for program in "$build"/bench/*_bench; do

@@ -67,6 +67,11 @@ Result<std::uint32_t> as_u32(const Json& value) {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max) {
         return static_cast<std::uint32_t>(value.get<std::uint64_t>());
     }
+    // A value built in C++ from a signed integer holds a non-negative number just as well.
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        value.get<std::int64_t>() <= static_cast<std::int64_t>(max)) {
+        return static_cast<std::uint32_t>(value.get<std::int64_t>());
+    }
     if (value.is_number_integer()) {
         // Integers that do not fit are a wrong value rather than a wrong type.
         return fail("invalid value: " + describe_value(value) + ", expected u32");

@@ -116,6 +116,8 @@ void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord
 void show_missing_runtime_dialog();
 // Connects the signals that become window events, and the shell's handling of file drops.
 void connect_window_events(WindowState& state);
+// Ctrl with +, - and 0, and Ctrl with the wheel, zoom the page when `enabled`.
+void connect_zoom_hotkeys(WebKitWebView* webview, bool enabled);
 // The desktop's light or dark preference.
 Theme desktop_theme();
 

@@ -54,6 +54,15 @@ void show_missing_runtime_dialog() {
         "one.",
         k_download_page, k_download_page));
     gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), text.get());
+    // GTK 3 message dialogs no longer draw their type's icon: put the error icon before the text.
+    GtkWidget* message_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    if (GtkWidget* row = gtk_widget_get_parent(message_area); row && GTK_IS_BOX(row)) {
+        GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+        gtk_widget_set_valign(icon, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+        gtk_widget_show(icon);
+    }
     // A link in the dialog opens with the system's default handler; the dialog stays open.
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);

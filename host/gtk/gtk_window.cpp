@@ -80,6 +80,53 @@ void set_transparency(GtkWindow* window, const manifest::WindowRecord& record) {
     }
 }
 
+// The frame's buttons and functions that the window record turns off. Window managers read these
+// as Motif hints; GTK sets them when the window is realised.
+void set_frame_functions(GtkWindow* window, const manifest::WindowRecord& record) {
+    if (record.maximizable && record.minimizable) return;
+    int functions = GDK_FUNC_ALL;  // with ALL set, the other bits name what to take away
+    int decorations = GDK_DECOR_ALL;
+    if (!record.maximizable) {
+        functions |= GDK_FUNC_MAXIMIZE;
+        decorations |= GDK_DECOR_MAXIMIZE;
+    }
+    if (!record.minimizable) {
+        functions |= GDK_FUNC_MINIMIZE;
+        decorations |= GDK_DECOR_MINIMIZE;
+    }
+    gtk_widget_realize(GTK_WIDGET(window));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+    if (record.decorations)
+        gdk_window_set_decorations(gdk, static_cast<GdkWMDecoration>(decorations));
+}
+
+// X11 has no standard hint for the frame's shadow; compositors of the compton family (picom)
+// read _COMPTON_SHADOW.
+void set_shadow(GtkWindow* window, const manifest::WindowRecord& record) {
+    if (record.shadow) return;
+    gtk_widget_realize(GTK_WIDGET(window));
+    const gulong off = 0;
+    gdk_property_change(gtk_widget_get_window(GTK_WIDGET(window)),
+                        gdk_atom_intern_static_string("_COMPTON_SHADOW"),
+                        gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(&off), 1);
+}
+
+// The window's own background, seen where the web view does not cover it (and through a
+// transparent web view).
+void set_background(GtkWindow* window, const manifest::WindowRecord& record) {
+    if (!record.background_color) return;
+    const auto& color = *record.background_color;
+    GCharPtr css(g_strdup_printf("window { background-color: rgba(%u, %u, %u, %.4f); }",
+                                 color.red, color.green, color.blue, color.alpha / 255.0));
+    GObjectPtr<GtkCssProvider> provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    if (!gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr)) return;
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace
 
 Result<GtkWindow*> create_native_window(const manifest::WindowRecord& record,
@@ -110,6 +157,9 @@ Result<GtkWindow*> create_native_window(const manifest::WindowRecord& record,
     if (record.fullscreen) gtk_window_fullscreen(window);
     set_theme(record);
     set_transparency(window, record);
+    set_background(window, record);
+    set_frame_functions(window, record);
+    set_shadow(window, record);
     return window;
 }
 

@@ -25,6 +25,19 @@ void print_labels(GtkWidget* widget) {
     }
 }
 
+// The icons shown beside the text.
+void print_icons(GtkWidget* row) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(row));
+    for (GList* child = children; child; child = child->next) {
+        if (!GTK_IS_IMAGE(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            continue;
+        const gchar* name = nullptr;
+        gtk_image_get_icon_name(GTK_IMAGE(child->data), &name, nullptr);
+        std::printf("icon: %s\n", name ? name : "(none)");
+    }
+    g_list_free(children);
+}
+
 gboolean drive_dialog(gpointer) {
     GList* windows = gtk_window_list_toplevels();
     bool pressed = false;
@@ -35,7 +48,9 @@ gboolean drive_dialog(gpointer) {
         std::printf("dialog title: %s\n", gtk_window_get_title(dialog));
         std::printf("modal: %d transient-for: %p\n", gtk_window_get_modal(dialog),
                     static_cast<void*>(gtk_window_get_transient_for(dialog)));
-        print_labels(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+        GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+        print_icons(gtk_widget_get_parent(area));
+        print_labels(area);
         std::fflush(stdout);
         GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         if (ok) gtk_button_clicked(GTK_BUTTON(ok));

@@ -74,6 +74,7 @@ class MissingRuntime(DisplayTestCase):
                 "Failed to setup app: runtime error: Could not find the webview runtime, "
                 "make sure it is installed")
             self.assertIn("dialog title: Error", app.stdout)
+            self.assertIn("icon: dialog-error", app.stdout)
             self.assertIn("Could not find the WebKitGTK Runtime.", app.stdout)
             self.assertIn("You may have it installed on another user account, but it is not "
                           "available for this one.", app.stdout)

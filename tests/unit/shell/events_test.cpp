@@ -126,9 +126,9 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
     const bridge::Reply listened =
         call("listen", {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 77}});
     ASSERT_EQ(listened.kind, bridge::Reply::Kind::JsonSuccess);
-    const std::string id = listened.json;
+    const auto id = static_cast<std::uint32_t>(std::stoul(listened.json));
     ASSERT_EQ(scripts_for("main").size(), 1u);
-    EXPECT_EQ(scripts_for("main")[0], listen_script("ping", std::stoul(id), EventTarget::any(), 77));
+    EXPECT_EQ(scripts_for("main")[0], listen_script("ping", id, EventTarget::any(), 77));
 
     call("listen", {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "side"}}},
                     {"handler", 78}},
@@ -139,7 +139,7 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
               "null");
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
     EXPECT_EQ(shell.host.evaluated[0].script,
-              emit_script("ping", "[1,2]", {static_cast<std::uint32_t>(std::stoul(id))}));
+              emit_script("ping", "[1,2]", {id}));
 
     shell.host.evaluated.clear();
     call("emit", {{"event", "ping"}});  // everyone; no payload is null
@@ -147,7 +147,7 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
     EXPECT_EQ(scripts_for("side").size(), 1u);
     EXPECT_NE(scripts_for("side")[0].find("payload: null"), std::string::npos);
 
-    call("unlisten", {{"event", "ping"}, {"eventId", std::stoul(id)}});
+    call("unlisten", {{"event", "ping"}, {"eventId", id}});
     shell.host.evaluated.clear();
     call("emit", {{"event", "ping"}, {"payload", "x"}});
     EXPECT_TRUE(scripts_for("main").empty());
