@@ -1,6 +1,7 @@
 """Page channels and the event commands in the real web view, driven by the test application's
 extra commands: ordering, the inline limits, and the event-name rule."""
 import os
+import unittest
 
 from harness import REPORT_JS, DisplayTestCase, FrontEnd
 
@@ -107,3 +108,7 @@ class ChannelsAndEvents(DisplayTestCase):
                 [name, 2, listener],
                 [name, "native", listener], [name, "native", for_other],
                 [name, "late", for_other]])
+
+
+if __name__ == "__main__":
+    unittest.main()

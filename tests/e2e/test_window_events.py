@@ -6,6 +6,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 from harness import REPORT_JS, DisplayTestCase, FrontEnd
 
@@ -160,6 +161,7 @@ class Theme(WindowEventsCase):
             env = dict(os.environ, DISPLAY=self.xvfb.display)
             settings = subprocess.Popen(["xsettingsd", "-c", config], env=env,
                                         stderr=subprocess.PIPE, text=True)
+            self.addCleanup(settings.stderr.close)
             self.addCleanup(settings.wait)
             self.addCleanup(settings.terminate)
             # The daemon owns the settings selection before the application starts.
@@ -203,3 +205,7 @@ class CloseRequests(WindowEventsCase):
                 else:
                     app.process.send_signal(signal.SIGTERM)
                 self.assertEqual(app.wait(), 0, app.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
