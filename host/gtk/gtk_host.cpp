@@ -58,6 +58,8 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 gboolean on_end_of_session(gpointer data) {
     auto* host = static_cast<GtkHost*>(data);
     std::vector<std::string> labels = host->window_labels();
+    // Before the first window exists there is nothing to ask: the session ends the loop.
+    if (labels.empty() && gtk_main_level() > 0) gtk_main_quit();
     for (const std::string& label : labels) {
         if (Window* window = host->window(label)) window->close();
     }

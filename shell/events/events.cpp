@@ -33,9 +33,10 @@ std::string emit_script(std::string_view event, const std::string& payload_json,
         list += std::to_string(ids[i]);
     }
     list += ']';
-    return "(function () { const dispatch = window.__internal_unstable_listeners_function_id__;"
-           " if (typeof dispatch === 'function') dispatch({ event: " +
-           json_text(std::string(event)) + ", payload: " + payload_json + " }, " + list + ") })()";
+    // The core script defines the dispatch function read-only; before it exists (a document
+    // without the page scripts) the optional call does nothing.
+    return "window.__internal_unstable_listeners_function_id__?.({ event: " +
+           json_text(std::string(event)) + ", payload: " + payload_json + " }, " + list + ")";
 }
 
 std::uint32_t Events::listen(const std::string& webview_label, const std::string& event,
