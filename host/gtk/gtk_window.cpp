@@ -118,8 +118,8 @@ void set_shadow(GtkWindow* window, const manifest::WindowRecord& record) {
 void set_background(GtkWindow* window, const manifest::WindowRecord& record) {
     if (!record.background_color) return;
     const auto& color = *record.background_color;
-    GCharPtr css(g_strdup_printf("window { background-color: rgba(%u, %u, %u, %.4f); }",
-                                 color.red, color.green, color.blue, color.alpha / 255.0));
+    GCharPtr css(g_strdup_printf("window { background-color: rgba(%u, %u, %u, %.4f); }", color.red,
+                                 color.green, color.blue, color.alpha / 255.0));
     GObjectPtr<GtkCssProvider> provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
     if (!gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr)) return;
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),

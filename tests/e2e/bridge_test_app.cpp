@@ -86,12 +86,12 @@ struct ChannelArgs {
 Result<Json> channel_out_of_order(CommandContext& context, ChannelArgs args) {
     auto& queue = context.channel_data();
     using velmora::bridge::JsonText;
-    context.delivery().evaluate(context.webview_label(),
-                                velmora::bridge::page_channel_script(args.channel, 1,
-                                                                     JsonText{"\"second\""}, queue));
-    context.delivery().evaluate(context.webview_label(),
-                                velmora::bridge::page_channel_script(args.channel, 0,
-                                                                     JsonText{"\"first\""}, queue));
+    context.delivery().evaluate(
+        context.webview_label(),
+        velmora::bridge::page_channel_script(args.channel, 1, JsonText{"\"second\""}, queue));
+    context.delivery().evaluate(
+        context.webview_label(),
+        velmora::bridge::page_channel_script(args.channel, 0, JsonText{"\"first\""}, queue));
     context.delivery().evaluate(context.webview_label(),
                                 velmora::bridge::page_channel_end_script(args.channel, 2));
     return Json();

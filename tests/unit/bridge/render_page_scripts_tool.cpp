@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for
     // the window "main" with handler 1234, an emission to it, and messages of page channel 55.
     using velmora::shell::EventTarget;
-    out["listen"] = velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
+    out["listen"] =
+        velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
     out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {4});
     ChannelDataQueue queue;
     out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue),

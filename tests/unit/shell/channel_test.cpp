@@ -46,7 +46,8 @@ TEST(PageChannelScripts, WriteSmallMessagesInlineAndQueueTheRest) {
             ASSERT_TRUE(stored);
             EXPECT_EQ(stored->index(), c.message.index());
         } else {
-            EXPECT_TRUE(script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, { message: "));
+            EXPECT_TRUE(
+                script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, { message: "));
             EXPECT_TRUE(script.ends_with(", index: 3 })"));
             EXPECT_FALSE(queue.take(0));
         }

@@ -27,7 +27,8 @@ TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
     std::vector<Plugin> plugins = builtin_groups();
     plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
     for (const Plugin& plugin : plugins)
-        for (const Command& line : plugin.commands) handled[plugin.name].insert(std::string(line.name));
+        for (const Command& line : plugin.commands)
+            handled[plugin.name].insert(std::string(line.name));
 
     const auto gate = testing::compiled_gate();
     std::set<std::string> without_handler;

@@ -38,10 +38,12 @@ TEST(ReadArguments, ReadsEveryKeyOrStopsAtTheFirstThatFails) {
         {R"({"name":"a","count":3,"onEvent":"__CHANNEL__:7","extra":[1]})", nullptr},
         {R"({"name":"a","onEvent":"__CHANNEL__:7"})", nullptr},
         {R"({"name":"a","count":null,"onEvent":"__CHANNEL__:7"})", nullptr},
-        {R"({"count":3})", "invalid args `name` for command `sample`: command sample missing "
-                           "required key name"},
-        {R"({"name":1,"onEvent":5})", "invalid args `name` for command `sample`: invalid type: "
-                                      "integer `1`, expected a string"},
+        {R"({"count":3})",
+         "invalid args `name` for command `sample`: command sample missing "
+         "required key name"},
+        {R"({"name":1,"onEvent":5})",
+         "invalid args `name` for command `sample`: invalid type: "
+         "integer `1`, expected a string"},
         {R"({"name":"a","count":"3","onEvent":"__CHANNEL__:7"})",
          "invalid args `count` for command `sample`: invalid type: string \"3\", expected u32"},
         {R"({"name":"a","onEvent":"__CHANNEL__:x"})",
@@ -90,16 +92,18 @@ Result<Json> refuse(CommandContext&, NoArgs) {
 
 TEST(CommandTable, RunsItsCommandsWithTheCallersContextAndLeavesOthersToTheRouter) {
     ShellFixture shell;
-    const bridge::CommandHandler handler =
-        table_handler("sample", {command<who>("who"), command<bytes>("bytes"),
-                                 command<refuse>("refuse")},
-                      shell.services);
+    const bridge::CommandHandler handler = table_handler(
+        "sample", {command<who>("who"), command<bytes>("bytes"), command<refuse>("refuse")},
+        shell.services);
 
     auto answered = shell.call(handler, "plugin:sample|who", Json{{"tag", "t"}}, "side");
     ASSERT_TRUE(answered.taken && answered.reply);
-    EXPECT_EQ(Json::parse(answered.reply->json),
-              (Json{{"tag", "t"}, {"command", "who"}, {"webview", "side"}, {"window", "side"},
-                    {"plugin", "sample"}, {"on_worker", false}}));
+    EXPECT_EQ(Json::parse(answered.reply->json), (Json{{"tag", "t"},
+                                                       {"command", "who"},
+                                                       {"webview", "side"},
+                                                       {"window", "side"},
+                                                       {"plugin", "sample"},
+                                                       {"on_worker", false}}));
 
     auto raw = shell.call(handler, "plugin:sample|bytes", Json::object());
     EXPECT_EQ(raw.reply->kind, bridge::Reply::Kind::RawSuccess);
@@ -138,7 +142,8 @@ TEST(CommandTable, RunsWorkerCommandsOffTheCallingThread) {
     ASSERT_TRUE(handler(invocation));
 
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return reply.has_value(); }));
+    ASSERT_TRUE(
+        answered.wait_for(lock, std::chrono::seconds(10), [&] { return reply.has_value(); }));
     EXPECT_EQ(Json::parse(reply->json)["on_worker"], true);
 }
 

@@ -66,11 +66,13 @@ TEST(EventTargets, DecideWhichListenersAnEmissionReaches) {
         bool reaches;
     };
     const Case cases[] = {
-        {any, other, true},      {window, any, true},      {app, app, true},
-        {app, window, false},    {window, app, false},     {window, window, true},
-        {window, other, false},  {label, window, true},    {webview, label, true},
-        {window, webview, false}, {both, window, true},    {webview, both, true},
-        {label, other, false},   {EventTarget{Kind::AnyLabel, "other"}, other, true},
+        {any, other, true},     {window, any, true},
+        {app, app, true},       {app, window, false},
+        {window, app, false},   {window, window, true},
+        {window, other, false}, {label, window, true},
+        {webview, label, true}, {window, webview, false},
+        {both, window, true},   {webview, both, true},
+        {label, other, false},  {EventTarget{Kind::AnyLabel, "other"}, other, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reaches(c.emitted, c.listened), c.reaches)
@@ -109,8 +111,8 @@ class EventCommands : public ::testing::Test {
     bridge::CommandHandler handler = table_handler("event", event_commands(), shell.services);
 
     bridge::Reply call(const char* command, Json args, const char* webview = "main") {
-        auto outcome = shell.call(handler, std::string("plugin:event|") + command, std::move(args),
-                                  webview);
+        auto outcome =
+            shell.call(handler, std::string("plugin:event|") + command, std::move(args), webview);
         EXPECT_TRUE(outcome.taken && outcome.reply) << command;
         return outcome.reply.value_or(bridge::Reply{});
     }
@@ -130,16 +132,15 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
     ASSERT_EQ(scripts_for("main").size(), 1u);
     EXPECT_EQ(scripts_for("main")[0], listen_script("ping", id, EventTarget::any(), 77));
 
-    call("listen", {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "side"}}},
-                    {"handler", 78}},
+    call("listen",
+         {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "side"}}}, {"handler", 78}},
          "side");
     shell.host.evaluated.clear();
 
     EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "ping"}, {"payload", {1, 2}}}).json,
               "null");
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
-    EXPECT_EQ(shell.host.evaluated[0].script,
-              emit_script("ping", "[1,2]", {id}));
+    EXPECT_EQ(shell.host.evaluated[0].script, emit_script("ping", "[1,2]", {id}));
 
     shell.host.evaluated.clear();
     call("emit", {{"event", "ping"}});  // everyone; no payload is null
@@ -157,9 +158,10 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
 TEST_F(EventCommands, RefuseBadNamesAndTargetsWithTheirTexts) {
     const std::string name_text =
         "\"only alphanumeric, '-', '/', ':', '_' permitted for event names: has space\"";
-    EXPECT_EQ(call("listen", {{"event", "has space"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})
-                  .json,
-              name_text);
+    EXPECT_EQ(
+        call("listen", {{"event", "has space"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})
+            .json,
+        name_text);
     EXPECT_EQ(call("emit", {{"event", "has space"}}).json, name_text);
     EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "has space"}}).json, name_text);
     EXPECT_EQ(call("unlisten", {{"event", "has space"}, {"eventId", 1}}).json, name_text);
