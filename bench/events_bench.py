@@ -10,7 +10,8 @@ is precise). In each round the page measures, in an order that rotates:
   floor     the same number of scripts calling window.__floor (the evaluate_burst command)
 
 for small payloads (events/s and messages/s; p50/p99 of one emission awaited at a time, from the
-page's call to the listener) and for 1 MiB messages (MiB/s). Then a burst of 100 window size
+page's call to the listener) and for 1 MiB messages (MiB/s), each after an uncounted burst of the
+same kind. Then a burst of 100 window size
 changes (xdotool, as an interactive resize does) shows how many shell://resize events reach the
 page and how long after the last change the last one arrives.
 
@@ -75,6 +76,9 @@ async function measure(task) {
   await listening;
   const kind = kinds[task.kind];
   const text = 'x'.repeat(task.bytes - 2);  // a JSON string of exactly task.bytes bytes
+  // Uncounted first, so that every path is measured with its page code compiled.
+  const warm = Math.min(task.count, 200);
+  await burst(warm, kind.handler, () => kind.start(warm, text, task.bytes));
   const ms = await burst(task.count, kind.handler, () => kind.start(task.count, text, task.bytes));
   const result = {ms};
   if (task.latency) {

@@ -122,17 +122,21 @@ Result<Json> emit_burst(CommandContext& context, EmitBurstArgs args) {
     return Json();
 }
 
-// {count, payload}: the floor of emit_burst, the page function window.__floor called directly.
+// {count, payload, fn}: the floor of emit_burst, a page function (window.__floor unless `fn`
+// names another) called directly with the payload.
 struct EvaluateBurstArgs {
     std::uint32_t count = 0;
     Json payload;
+    std::optional<std::string> function;
     static constexpr auto keys =
         std::tuple{field("count", &EvaluateBurstArgs::count, velmora::bridge::as_u32),
-                   any_field("payload", &EvaluateBurstArgs::payload)};
+                   any_field("payload", &EvaluateBurstArgs::payload),
+                   optional_field("fn", &EvaluateBurstArgs::function, velmora::bridge::as_string)};
 };
 
 Result<Json> evaluate_burst(CommandContext& context, EvaluateBurstArgs args) {
-    const std::string script = "window.__floor(" + velmora::bridge::Reply::dump(args.payload) + ")";
+    const std::string script = "window." + args.function.value_or("__floor") + "(" +
+                               velmora::bridge::Reply::dump(args.payload) + ")";
     for (std::uint32_t i = 0; i < args.count; ++i)
         context.host().evaluate_script(context.webview_label(), script);
     return Json();
