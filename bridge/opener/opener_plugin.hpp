@@ -10,4 +10,7 @@ enum class LinkHandling { InWebView, OpenExternally };
 // that start-up, initialisation and routing already treat it as the application's plugin.
 shell::Plugin opener_plugin(LinkHandling links);
 
+// The opener's module of the page API, run after the script that builds window.__SHELL__.
+std::string_view page_api_script();
+
 }  // namespace velmora::bridge::opener
