@@ -1,5 +1,7 @@
 #include "bridge/opener/opener_plugin.hpp"
 
+#include "bridge/opener/opener_commands.hpp"
+
 namespace velmora::bridge::opener {
 namespace scripts {
 extern const std::string_view link_handler_js;
@@ -13,7 +15,9 @@ std::string_view page_api_script() {
 shell::Plugin opener_plugin(LinkHandling links) {
     shell::Plugin plugin;
     plugin.name = "opener";
-    if (links == LinkHandling::OpenExternally) plugin.page_scripts.push_back(scripts::link_handler_js);
+    plugin.commands = opener_commands();
+    if (links == LinkHandling::OpenExternally)
+        plugin.page_scripts.push_back(scripts::link_handler_js);
     // Without a section of its own in the manifest the opener starts with its defaults.
     plugin.initialize = [](const nlohmann::json& settings) -> Status {
         if (!settings.is_null() && !settings.is_object())

@@ -5,29 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/unit/shell/recording_desktop.hpp"
+
 namespace velmora::bridge::opener {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records what the opener asked of the desktop.
-class RecordingDesktop : public Desktop {
-  public:
-    ShowOutcome outcome = ShowOutcome::Shown;
-    Status open_result = Ok{};
-    std::vector<std::vector<std::string>> shown;
-    std::vector<std::string> opened;
-
-    Status open_default(const std::string& target) override {
-        opened.push_back(target);
-        return open_result;
-    }
-    Status open_with(const std::string&, const std::string&) override { return Ok{}; }
-    ShowOutcome show_items(const std::vector<std::string>& paths) override {
-        shown.push_back(paths);
-        return outcome;
-    }
-};
+using shell::testing::RecordingDesktop;
 
 class Reveal : public ::testing::Test {
   protected:
@@ -50,14 +34,14 @@ class Reveal : public ::testing::Test {
 TEST_F(Reveal, GroupsCanonicalPathsByFolderInOrder) {
     ASSERT_TRUE(
         reveal_items(desktop, {at("a/two"), at("b/three"), at("b/../a/one"), at("b/link")}));
-    EXPECT_EQ(desktop.shown, (std::vector<std::vector<std::string>>{
-                                 {at("a/two"), at("a/one"), at("a/one")}, {at("b/three")}}));
-    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_EQ(desktop.shown(), (std::vector<std::vector<std::string>>{
+                                   {at("a/two"), at("a/one"), at("a/one")}, {at("b/three")}}));
+    EXPECT_TRUE(desktop.opened().empty());
 }
 
 TEST_F(Reveal, EmptyListShowsNothing) {
     ASSERT_TRUE(reveal_items(desktop, {}));
-    EXPECT_TRUE(desktop.shown.empty());
+    EXPECT_TRUE(desktop.shown().empty());
 }
 
 TEST_F(Reveal, FailuresEndTheCallBeforeAnythingIsShown) {
@@ -65,13 +49,14 @@ TEST_F(Reveal, FailuresEndTheCallBeforeAnythingIsShown) {
               "No such file or directory (os error 2)");
     EXPECT_EQ(reveal_items(desktop, {"/"}).error(), "Path doesn't have a parent: /");
     EXPECT_EQ(reveal_items(desktop, {at("a/one/below")}).error(), "Not a directory (os error 20)");
-    EXPECT_TRUE(desktop.shown.empty());
+    EXPECT_TRUE(desktop.shown().empty());
 }
 
 TEST_F(Reveal, WithoutAFileManagerEachFolderOpens) {
     desktop.outcome = Desktop::ShowOutcome::NoFileManager;
     ASSERT_TRUE(reveal_items(desktop, {at("a/one"), at("b/three"), at("a/two")}));
-    EXPECT_EQ(desktop.opened, (std::vector<std::string>{at("a"), at("b")}));
+    EXPECT_EQ(desktop.opened(),
+              (std::vector<RecordingDesktop::Opened>{{"", at("a")}, {"", at("b")}}));
 
     desktop.open_result = fail("no handler");
     EXPECT_EQ(reveal_items(desktop, {at("a/one")}).error(), "no handler");
@@ -80,8 +65,8 @@ TEST_F(Reveal, WithoutAFileManagerEachFolderOpens) {
 TEST_F(Reveal, AFileManagerThatFailsIsNotWorkedAround) {
     desktop.outcome = Desktop::ShowOutcome::Failed;
     ASSERT_TRUE(reveal_items(desktop, {at("a/one"), at("b/three")}));
-    EXPECT_EQ(desktop.shown.size(), 2u);
-    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_EQ(desktop.shown().size(), 2u);
+    EXPECT_TRUE(desktop.opened().empty());
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ struct ShellFixture {
         invocation.request.command = std::move(command);
         invocation.request.body = std::move(args);
         invocation.request.webview_label = std::move(webview);
-        invocation.responder =
-            bridge::Responder([&outcome](bridge::Reply reply) { outcome.reply = std::move(reply); });
+        invocation.responder = bridge::Responder(
+            [&outcome](bridge::Reply reply) { outcome.reply = std::move(reply); });
         outcome.taken = handler(invocation);
         return outcome;
     }
