@@ -5,12 +5,7 @@
 namespace velmora::bridge::opener {
 namespace scripts {
 extern const std::string_view link_handler_js;
-extern const std::string_view page_api_js;
 }  // namespace scripts
-
-std::string_view page_api_script() {
-    return scripts::page_api_js;
-}
 
 shell::Plugin opener_plugin(LinkHandling links) {
     shell::Plugin plugin;

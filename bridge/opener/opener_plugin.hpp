@@ -9,7 +9,4 @@ enum class LinkHandling { InWebView, OpenExternally };
 // The opener with its commands and, when links open externally, its link handler.
 shell::Plugin opener_plugin(LinkHandling links);
 
-// The opener's module of the page API, run after the script that builds window.__SHELL__.
-std::string_view page_api_script();
-
 }  // namespace velmora::bridge::opener
