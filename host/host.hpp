@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/http.hpp"
+#include "host/desktop.hpp"
 #include "host/window.hpp"
 #include "manifest/window_record.hpp"
 #include "support/result.hpp"
@@ -74,6 +75,9 @@ class Host {
 
     // Whether the calling thread is the event-loop thread.
     virtual bool on_loop_thread() const = 0;
+
+    // The desktop's handlers and file manager; callable from any thread.
+    virtual Desktop& desktop() = 0;
 
     // Runs the event loop until the last window is gone; calls `ready` once first.
     virtual int run(std::function<void()> ready) = 0;

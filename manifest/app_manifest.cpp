@@ -5,6 +5,9 @@
 #include "icons/default_window_icon.hpp"
 
 namespace velmora::manifest {
+namespace scripts {
+extern const std::string_view opener_page_api_js;
+}  // namespace scripts
 namespace {
 
 constexpr const char* k_product_name = "velmora-app";
@@ -63,6 +66,7 @@ Result<AppManifest> build_manifest_from(const ManifestSource& source) {
     manifest.default_window_icon =
         RgbaIcon{icons::default_window_icon_rgba, icons::k_default_window_icon_size,
                  icons::k_default_window_icon_size};
+    manifest.global_page_api_scripts = {scripts::opener_page_api_js};
     return manifest;
 }
 

@@ -110,8 +110,7 @@ struct AppManifest {
     // Page path to its bytes. Empty: the executable serves no page of its own.
     std::map<std::string, std::string_view> assets;
     RgbaIcon default_window_icon;
-    // The shell's page API bundle, then the opener's page API, in this order. Empty until the
-    // page scripts are embedded by the build.
+    // The shell's page API bundle, then the opener's page API, in this order.
     std::vector<std::string_view> global_page_api_scripts;
     // The compiled-in permission set is added here by the permission code.
 

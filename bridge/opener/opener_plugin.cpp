@@ -1,10 +1,18 @@
 #include "bridge/opener/opener_plugin.hpp"
 
-namespace velmora::bridge::opener {
+#include "bridge/opener/opener_commands.hpp"
 
-shell::Plugin opener_plugin(LinkHandling /*links*/) {
+namespace velmora::bridge::opener {
+namespace scripts {
+extern const std::string_view link_handler_js;
+}  // namespace scripts
+
+shell::Plugin opener_plugin(LinkHandling links) {
     shell::Plugin plugin;
     plugin.name = "opener";
+    plugin.commands = opener_commands();
+    if (links == LinkHandling::OpenExternally)
+        plugin.page_scripts.push_back(scripts::link_handler_js);
     // Without a section of its own in the manifest the opener starts with its defaults.
     plugin.initialize = [](const nlohmann::json& settings) -> Status {
         if (!settings.is_null() && !settings.is_object())

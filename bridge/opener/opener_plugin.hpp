@@ -6,8 +6,7 @@ namespace velmora::bridge::opener {
 
 enum class LinkHandling { InWebView, OpenExternally };
 
-// The opener's commands and link handler are added with the opener itself; registered now so
-// that start-up, initialisation and routing already treat it as the application's plugin.
+// The opener with its commands and, when links open externally, its link handler.
 shell::Plugin opener_plugin(LinkHandling links);
 
 }  // namespace velmora::bridge::opener

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/gtk/gobject_ptr.hpp"
+#include "host/gtk/gtk_desktop.hpp"
 #include "host/host.hpp"
 
 namespace velmora::host::gtk {
@@ -89,6 +90,7 @@ class GtkHost final : public Host {
     bool has_webview(const std::string& webview_label) const override;
     Window* window(const std::string& label) override;
     bool on_loop_thread() const override;
+    Desktop& desktop() override { return m_desktop; }
     int run(std::function<void()> ready) override;
 
     // Signal handlers reach the host through these.
@@ -104,6 +106,7 @@ class GtkHost final : public Host {
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
     std::string m_context_folder;
+    GtkDesktop m_desktop;
 };
 
 // Parts of window creation, one file each.

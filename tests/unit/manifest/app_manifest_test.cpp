@@ -64,6 +64,10 @@ TEST(AppManifest, CompiledInValues) {
 TEST(AppManifest, SecurityAndAppGroup) {
     const AppManifest& m = manifest();
     EXPECT_TRUE(m.app.with_global_page_api);
+    // The opener's module comes last: it extends the page API the scripts before it built.
+    ASSERT_FALSE(m.global_page_api_scripts.empty());
+    EXPECT_NE(m.global_page_api_scripts.back().find("plugin:opener|reveal_item_in_dir"),
+              std::string_view::npos);
     EXPECT_FALSE(m.app.tray_icon.has_value());
     EXPECT_FALSE(m.app.macos_private_api);
     const auto& security = m.app.security;

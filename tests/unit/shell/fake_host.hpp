@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "tests/unit/shell/recording_desktop.hpp"
 
 namespace velmora::shell::testing {
 
@@ -27,6 +28,7 @@ class FakeHost final : public host::Host {
     bool has_webview(const std::string&) const override { return true; }
     host::Window* window(const std::string&) override { return nullptr; }
     bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread; }
+    host::Desktop& desktop() override { return desktop_double; }
     int run(std::function<void()> ready) override {
         ready();
         return 0;
@@ -43,6 +45,7 @@ class FakeHost final : public host::Host {
 
     std::thread::id loop_thread = std::this_thread::get_id();
     std::vector<Evaluated> evaluated;
+    RecordingDesktop desktop_double;
 
   private:
     std::deque<std::function<void()>> m_posted;
