@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev liburiparser-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core python3
+    dpkg-dev binutils lintian desktop-file-utils
 )
 
 missing=()
