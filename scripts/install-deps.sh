@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core python3
     dpkg-dev binutils lintian desktop-file-utils
+    webkit2gtk-driver python3-selenium
 )
 
 missing=()

@@ -44,6 +44,8 @@ class GtkHost final : public Host {
 
     // Signal handlers reach the host through these.
     WindowState* find_by_webview(WebKitWebView* webview);
+    // The web view an automation session drives: the main window's, or none.
+    WebKitWebView* automation_web_view();
     void forget_window(GtkWindow* window);
 
   private:
@@ -52,6 +54,7 @@ class GtkHost final : public Host {
     bool m_runtime_available;
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
+    bool m_automation = false;
     std::string m_context_folder;
 };
 
@@ -63,5 +66,10 @@ GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
 void register_bridge_scheme(WebKitWebContext* context, GtkHost* host);
 void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord& record);
 void show_missing_runtime_dialog();
+
+// The name under which the application presents itself to WebDriver sessions.
+inline constexpr const char* k_automation_browser_name = "velmora-app";
+bool automation_requested();
+void allow_automation(WebKitWebContext* context, GtkHost* host);
 
 }  // namespace velmora::host::gtk
