@@ -3,7 +3,7 @@ PRESET ?= local
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench package format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +22,12 @@ test: build
 
 bench: build
 	@bash bench/run_all.sh $(BUILD)
+
+# The Debian package of the release build (the hosted front end), under build/package/.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@python3 packaging/build_deb.py build/release/app/velmora-app build/package
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -6,25 +6,38 @@
 
 namespace velmora::manifest {
 
+// The text reference points into the section's own storage, so the packaging step can rewrite
+// the text and its length as plain bytes: the reference itself is relocated at load time and
+// is not written in the file as an address the packager could change.
 struct InstallerMarker {
     const char* text;
     std::size_t length;
+    char storage[8];
 };
 
+}  // namespace velmora::manifest
+
 // The packaging step finds this object by its section name and rewrites it in the file, so it
-// must stay writable, keep its own section and survive the linker's garbage collection.
+// must stay writable, keep its own section and survive the linker's garbage collection. Its C
+// name lets the executable's link pull it in before anything reads it.
+extern "C" {
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((section(".velmora_bundle_type"), used))
 #endif
-InstallerMarker installer_type_marker{"NSS", 3};
+velmora::manifest::InstallerMarker velmora_installer_type_marker{
+    velmora_installer_type_marker.storage, 3, {'N', 'S', 'S'}};
+}
+
+namespace velmora::manifest {
 
 std::string_view installer_marker() {
     // Read through a volatile reference: the object changes after linking, so the compiler
     // must not fold the initial value into this function.
-    const volatile InstallerMarker& marker = installer_type_marker;
+    const volatile InstallerMarker& marker = velmora_installer_type_marker;
     const char* text = marker.text;
     const std::size_t length = marker.length;
-    if (text == nullptr) return {};
+    // A length the storage cannot hold is no marker text at all.
+    if (text == nullptr || length > sizeof(velmora_installer_type_marker.storage)) return {};
     return std::string_view(text, length);
 }
 

@@ -11,6 +11,8 @@ packages=(
     xvfb xauth fonts-dejavu-core python3
     dbus-daemon python3-gi
     xdotool xsettingsd
+    dpkg-dev binutils lintian desktop-file-utils
+    webkit2gtk-driver python3-selenium
 )
 
 missing=()

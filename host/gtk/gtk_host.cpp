@@ -66,6 +66,12 @@ gboolean on_end_of_session(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// The engine asks to close the web view (an automation session ends, for one): its window goes.
+void on_webview_close(WebKitWebView*, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    if (state->window) gtk_widget_destroy(GTK_WIDGET(state->window));
+}
+
 // Links opened by the page in a new browsing context are not followed inside the application.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
@@ -82,6 +88,11 @@ GtkHost::~GtkHost() {
     }
 }
 
+WebKitWebView* GtkHost::automation_web_view() {
+    const auto main = m_windows.find("main");
+    return main == m_windows.end() ? nullptr : main->second->webview;
+}
+
 void GtkHost::post(std::function<void()> task) {
     // Always queued, never run inline: the task runs on the event-loop thread once the loop
     // turns, whichever thread posts it.
@@ -94,6 +105,8 @@ WebKitWebContext* GtkHost::context_for(const WindowSetup& setup) {
         m_context = create_web_context(setup.data_folder, setup.record.proxy_url);
         m_context_folder = setup.data_folder;
         register_bridge_scheme(m_context.get(), this);
+        m_automation = automation_requested();
+        if (m_automation) allow_automation(m_context.get(), this);
     }
     return m_context.get();
 }
@@ -131,9 +144,11 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     webkit_user_content_manager_register_script_message_handler(state->content.get(),
                                                                 k_message_handler_name);
 
-    GtkWidget* webview =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup),
-                                "user-content-manager", state->content.get(), nullptr));
+    // The context decides whether this web view may be automated: make it first.
+    WebKitWebContext* context = context_for(setup);
+    GtkWidget* webview = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                     state->content.get(), "is-controlled-by-automation", m_automation, nullptr));
     if (webview == nullptr) {
         gtk_widget_destroy(GTK_WIDGET(window));
         return fail("failed to create webview: WebKitGTK error: no web view");
@@ -143,6 +158,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     connect_zoom_hotkeys(state->webview, setup.record.zoom_hotkeys_enabled);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), state.get());
+    g_signal_connect(webview, "close", G_CALLBACK(on_webview_close), state.get());
     gtk_container_add(GTK_CONTAINER(window), webview);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), state.get());

@@ -96,6 +96,8 @@ class GtkHost final : public Host {
     // Signal handlers reach the host through these.
     WindowState* find_by_webview(WebKitWebView* webview);
     std::vector<std::string> window_labels() const;
+    // The web view an automation session drives: the main window's, or none.
+    WebKitWebView* automation_web_view();
     void forget_window(GtkWindow* window);
 
   private:
@@ -105,6 +107,7 @@ class GtkHost final : public Host {
     std::thread::id m_loop_thread = std::this_thread::get_id();
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     GObjectPtr<WebKitWebContext> m_context;
+    bool m_automation = false;
     std::string m_context_folder;
     GtkDesktop m_desktop;
 };
@@ -123,5 +126,10 @@ void connect_window_events(WindowState& state);
 void connect_zoom_hotkeys(WebKitWebView* webview, bool enabled);
 // The desktop's light or dark preference.
 Theme desktop_theme();
+
+// The name under which the application presents itself to WebDriver sessions.
+inline constexpr const char* k_automation_browser_name = "velmora-app";
+bool automation_requested();
+void allow_automation(WebKitWebContext* context, GtkHost* host);
 
 }  // namespace velmora::host::gtk

@@ -2,6 +2,7 @@
 and a runner for the real executable under Xvfb."""
 import http.server
 import json
+import mimetypes
 import os
 import queue
 import subprocess
@@ -18,6 +19,23 @@ FRONTEND_PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))  # compile
 FRONTEND = f"http://127.0.0.1:{FRONTEND_PORT}/"
 APP = os.environ.get("VELMORA_APP", "")
 PROBE = os.environ.get("VELMORA_X11_PROBE", "")
+
+
+def content_type(path):
+    """The media type a page's file is served with; pages without an extension are HTML."""
+    guessed = mimetypes.guess_type(path)[0]
+    return f"{guessed or 'text/html'}; charset=utf-8"
+
+
+def site_pages(folder):
+    """The files of a front-end folder as pages for FrontEnd; index.html also serves "/"."""
+    pages = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            pages["/" + name] = f.read()
+    if "/index.html" in pages:
+        pages["/"] = pages["/index.html"]
+    return pages
 
 
 class FrontEnd:
@@ -43,7 +61,7 @@ class FrontEnd:
                     return
                 data = body.encode()
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Type", content_type(path))
                 self.send_header("Cache-Control", "no-store")
                 for name, value in front.headers.get(path, {}).items():
                     self.send_header(name, value)
