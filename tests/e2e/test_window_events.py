@@ -196,6 +196,25 @@ class CloseRequests(WindowEventsCase):
                 request()
                 self.assertEqual(app.wait(), 0, app.stderr)
 
+    def test_a_new_document_leaves_the_listeners_of_the_old_one_behind(self):
+        # The first document listens for the close request and reloads; the second does not
+        # listen, so a close ends the process at once.
+        reloading = f"""<!doctype html><script>{REPORT_JS}
+const shell = window.__SHELL_INTERNALS__;
+addEventListener('load', async () => {{
+  if (sessionStorage.getItem('reloaded')) {{ report({{ready: true}}); return; }}
+  await shell.invoke('plugin:event|listen', {{event: 'shell://close-requested',
+    target: {{kind: 'Any'}}, handler: shell.transformCallback(() => report({{held: true}}))}});
+  sessionStorage.setItem('reloaded', '1');
+  location.reload();
+}});
+</script>reloading"""
+        with FrontEnd({"/": reloading}) as front:
+            app = self.launch(executable=TEST_APP)
+            self.assertEqual(front.report(), {"ready": True})
+            self.assertTrue(self.probe.close("velmora-app"))
+            self.assertEqual(app.wait(), 0, app.stderr)
+
     def test_without_a_listener_a_close_or_sigterm_ends_the_process_with_0(self):
         for how in ("button", "signal"):
             with self.subTest(how=how), FrontEnd({}) as front:
