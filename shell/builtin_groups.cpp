@@ -1,5 +1,6 @@
 #include "shell/builtin_groups.hpp"
 
+#include "shell/app_group/app_commands.hpp"
 #include "shell/events/event_plugin.hpp"
 
 namespace velmora::shell {
@@ -13,7 +14,7 @@ std::vector<Plugin> builtin_groups() {
     add("event", event_commands());
     add("window", {});
     add("webview", {});
-    add("app", {});
+    add("app", app_commands());
     add("resources", {});
     add("image", {});
     add("menu", {});

@@ -14,7 +14,10 @@ import build_deb  # noqa: E402
 import write_installer_marker  # noqa: E402
 
 PAGE = f"""<!doctype html><script>{REPORT_JS}
-addEventListener('load', () => report({{shell: window.isShell === true}}));
+addEventListener('load', async () => {{
+  const bundleType = await window.__SHELL_INTERNALS__.invoke('plugin:app|bundle_type');
+  report({{shell: window.isShell === true, bundleType}});
+}});
 </script>"""
 
 
@@ -75,7 +78,8 @@ class DebianPackage(DisplayTestCase):
     def test_unpacked_executable_shows_the_front_end(self):
         with FrontEnd({"/": PAGE}) as front:
             app = self.launch(executable=os.path.join(self.root, "usr/bin/velmora-app"))
-            self.assertEqual(front.report(), {"shell": True})
+            # The packaged executable knows it came in a Debian package.
+            self.assertEqual(front.report(), {"shell": True, "bundleType": "deb"})
             self.assertTrue(self.probe.close("velmora-app"))
             self.assertEqual(app.wait(), 0, app.stderr)
 
