@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bridge/endpoint.hpp"
+#include "bridge/input_limits.hpp"
+
 namespace velmora::app {
 namespace {
 
@@ -30,19 +33,18 @@ host::WebViewHooks bridge_hooks(bridge::Bridge& bridge, const std::string& invok
                                const std::string& label, host::HttpRequest request,
                                host::BodyReader read_body, host::Respond respond) {
         if (request.method == "POST" && presents_key(request.headers, invoke_key)) {
-            auto body = read_body();
+            auto body = read_body(bridge::k_max_request_bytes);
             if (!body) {
-                // A body the web view cannot hand over reaches no bridge code.
-                respond(host::HttpResponse{400, {}, {}});
+                respond(bridge::endpoint_refusal(body.error()));
                 return;
             }
-            request.body = std::move(*body);
+            request.body = std::move(body).value();
         }
         bridge.handle_endpoint(label, std::move(request), std::move(respond));
     };
     hooks.posted_message = [&bridge](const std::string& label, std::string message,
                                      std::string page_url) {
-        bridge.handle_post_message(label, message, page_url);
+        bridge.handle_post_message(label, std::move(message), std::move(page_url));
     };
     return hooks;
 }

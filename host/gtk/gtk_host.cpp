@@ -1,6 +1,8 @@
 #include "host/gtk/gtk_host.hpp"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/platform.hpp"
 
@@ -19,17 +21,41 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
+// A string member of a posted object, or nothing.
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+    auto member = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
+    GCharPtr text(jsc_value_to_string(member.get()));
+    return std::string(text ? text.get() : "");
+}
+
+// Only the bridge's script world can post here, always as { url, message }: the address of the
+// document that posted and the message text.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     if (!state->hooks.posted_message) return;
-    GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-    state->hooks.posted_message(state->label, text ? text.get() : "", state->committed_url);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value)) return;
+    auto url = string_member(value, "url");
+    auto message = string_member(value, "message");
+    if (!url || !message) return;
+    state->hooks.posted_message(state->label, std::move(*message), std::move(*url));
 }
 
-void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    const char* uri = webkit_web_view_get_uri(webview);
-    static_cast<WindowState*>(data)->committed_url = uri ? uri : "";
+void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
+                 const char* world) {
+    for (const std::string& source : sources) {
+        // The page's own world has no name, and the function for named worlds refuses none.
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(
+                        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                  : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                           nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -93,18 +119,14 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->window = window;
     state->hooks = std::move(hooks);
     state->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    for (const std::string& source : setup.document_start_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(state->content.get(), script);
-        webkit_user_script_unref(script);
-    }
+    add_scripts(state->content.get(), setup.document_start_scripts, nullptr);
+    add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world);
     g_signal_connect(state->content.get(),
                      (std::string("script-message-received::") + k_message_handler_name).c_str(),
                      G_CALLBACK(on_script_message), state.get());
-    webkit_user_content_manager_register_script_message_handler(state->content.get(),
-                                                                k_message_handler_name);
+    // Registered in the bridge's world alone: no script of the page, and no frame, can post.
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        state->content.get(), k_message_handler_name, k_bridge_script_world);
 
     GtkWidget* webview =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup),
@@ -116,7 +138,6 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->webview = WEBKIT_WEB_VIEW(webview);
     apply_webview_settings(state->webview, setup.record);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), state.get());
     gtk_container_add(GTK_CONTAINER(window), webview);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), state.get());
