@@ -96,21 +96,26 @@ KEY_HUNT_PAGE = page("""
 
   const watchedOptions = {get headers() { climb(Object.getOwnPropertyDescriptor(watchedOptions, 'headers').get);
                                           return {'X-Watch': 'w'}; }};
+  // One honest call first: the page's world then knows which transport it uses, and the calls
+  // below go straight to the bridge's world.
+  const warm = await bounded(settle(shell.invoke('greet', {name: 'warm'})), 10000);
   install();
-  const calls = [];
+  // Held in plain variables: the array setters above would swallow them.
+  let plain, withOptions, bytes, withToJSON;
   try {
-    calls.push(shell.invoke('greet', {name: 'Mira'}));
-    calls.push(shell.invoke('greet', {name: 'Opts'}, watchedOptions));
-    calls.push(shell.invoke('echo', new Uint8Array([1, 2, 3])));
-    calls.push(shell.invoke('greet', {name: 'Map', toJSON() { climb(this.toJSON); return {name: 'Map'}; }}));
+    plain = shell.invoke('greet', {name: 'Mira'});
+    withOptions = shell.invoke('greet', {name: 'Opts'}, watchedOptions);
+    bytes = shell.invoke('echo', new Uint8Array([1, 2, 3]));
+    withToJSON = shell.invoke('greet', {name: 'Map', toJSON() { climb(this.toJSON); return {name: 'Map'}; }});
   } finally {
     uninstall();
   }
   const results = [];
-  for (const call of calls) results.push(await bounded(settle(call), 10000));
+  for (const call of [plain, withOptions, bytes, withToJSON]) results.push(await bounded(settle(call), 10000));
 
   // Each string seen is tried as the key; only the real key gets a greeting.
-  const candidates = [...seen].filter((s) => s.length >= 8 && s.length <= 64).slice(0, 400);
+  const candidates = [...seen].filter((s) => s.length >= 4 && s.length <= 4096).slice(0, 400);
+  const mentions = [...seen].filter((s) => /invoke.?key/i.test(s)).map((s) => s.slice(0, 80));
   const worked = [];
   const endpointAllowed = await fetch('ipc://localhost/').then(() => true, () => false);
   for (const candidate of candidates) {
@@ -130,7 +135,7 @@ KEY_HUNT_PAGE = page("""
   }
   // Posted messages are handled in order: this answer comes after those of the tries above.
   const last = await bounded(settle(shell.invoke('greet', {name: 'last'})), 10000);
-  report({results, last, endpointAllowed, tried: candidates.length, worked, webkit: typeof window.webkit});
+  report({warm, results, last, mentions, endpointAllowed, tried: candidates.length, worked, webkit: typeof window.webkit});
 """)
 
 # Bodies the engine cannot hand over safely, with a guessed key; then the bridge still works.
@@ -238,10 +243,11 @@ class Hostile(DisplayTestCase):
         # Over the endpoint, and over the message channel where the page forbids the endpoint.
         for name, headers in [("endpoint", {}),
                               ("channel", {"/": {"Content-Security-Policy": "connect-src 'self'"}})]:
-            with self.subTest(transport=name):
-                front, app = self.run_page({"/": KEY_HUNT_PAGE}, headers)
+            with self.subTest(transport=name), FrontEnd({"/": KEY_HUNT_PAGE}, headers=headers) as front:
+                app = self.launch(executable=TEST_APP)
                 result = front.report()
                 self.assertNotIn("crash", result)
+                self.assertEqual(result["warm"], {"ok": "Hello, warm! You've been greeted from C++!"})
                 self.assertEqual(result["results"][0], greeting)
                 self.assertEqual(result["results"][1], {"ok": "Hello, Opts! You've been greeted from C++!"})
                 self.assertEqual(result["results"][3], {"ok": "Hello, Map! You've been greeted from C++!"})
@@ -249,6 +255,7 @@ class Hostile(DisplayTestCase):
                 self.assertEqual(result["last"], {"ok": "Hello, last! You've been greeted from C++!"})
                 self.assertGreater(result["tried"], 0)
                 self.assertEqual(result["worked"], [], "a string the page saw was the key")
+                self.assertEqual(result["mentions"], [], "the page saw text that carries the key")
                 self.assertEqual(result["webkit"], "undefined", "the message handler is the bridge's alone")
                 self.assertIsNone(app.process.poll())
                 app.cleanup()
