@@ -131,6 +131,7 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
             webview_label, console_error_script(parse_post_message(text, "", "").error()));
         return;
     }
+    const bool large = text.size() >= k_loop_parse_bytes;
     auto parse = [text = std::move(text), url = std::move(page_url), label = webview_label] {
         return parse_post_message(text, url, label);
     };
@@ -143,7 +144,7 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
         }
         continue_post_message(label, std::move(parsed).value());
     };
-    if (text.size() < k_loop_parse_bytes) {
+    if (!large) {
         then(parse());
         return;
     }

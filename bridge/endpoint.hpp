@@ -21,7 +21,7 @@ struct DeferredJsonBody {
 };
 
 // The bridge request to pass on, one still to be parsed, or the response to send back now.
-using EndpointDecoding = std::variant<Request, DeferredJsonBody, HttpResponse>;
+using EndpointDecoding = std::variant<Request, HttpResponse, DeferredJsonBody>;
 
 // Takes the request by value so that its headers and body move into the bridge request.
 EndpointDecoding decode_endpoint_request(HttpRequest request, WebViewState webview,

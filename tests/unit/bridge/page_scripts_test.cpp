@@ -82,7 +82,7 @@ TEST(PageScripts, OnlyTheKeyHolderHoldsTheInvokeKey) {
 }
 
 TEST(PageScripts, EveryScriptIsStrict) {
-    std::vector<std::string> scripts = render(settings());
+    std::vector<std::string> scripts = render_page_scripts(settings(), {}, {});
     scripts.push_back(render_webview_layer_script());
     scripts.push_back(render_key_holder_script(settings()));
     scripts.push_back(render_webview_layer_world_script("velmora_ipc"));

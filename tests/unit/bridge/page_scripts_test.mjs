@@ -247,11 +247,15 @@ test('argument encoder', async () => {
   await page.internals.invoke('x', payload)
   assert.equal(page.fetches[0].init.body, expected)
 
-  for (const [binary, type] of [['new Uint8Array([1]).buffer', ArrayBuffer], ['new Uint16Array([1])', Uint16Array]]) {
+  const binaries = [
+    ['new Uint8Array([1]).buffer', ArrayBuffer, [1]],
+    ['new Uint16Array([1])', Uint16Array, [1, 0]]
+  ]
+  for (const [binary, type, bytes] of binaries) {
     await page.internals.invoke('x', page.run(binary))
     const { init } = page.fetches.at(-1)
     assert.ok(init.body instanceof type, binary)
-    assert.deepEqual([...new Uint8Array(init.body.buffer || init.body)], [1, 0], binary)
+    assert.deepEqual([...new Uint8Array(init.body.buffer || init.body)], bytes, binary)
     assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
   }
   // A plain array is handed to fetch as it is, which sends its text form.
