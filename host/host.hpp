@@ -26,7 +26,7 @@ using Respond = std::function<void(HttpResponse)>;
 
 // Reads the request body on demand, at most `limit` bytes; fails with the text for the page when
 // the body is larger or cannot be read. WebKitGTK 2.50 crashes on reading Blob bodies, which a
-// hostile page can send: see gtk_scheme.cpp for which bodies are read at all.
+// hostile page can send: see bridge/body_tickets.hpp for which bodies are read at all.
 using BodyReader = std::function<Result<bridge::Bytes>(std::size_t limit)>;
 
 // Callbacks from a web view into the core, always entered on the event-loop thread.
@@ -37,6 +37,9 @@ struct WebViewHooks {
     // its own.
     std::function<void(const std::string& webview_label, std::string message, std::string page_url)>
         posted_message;
+    // Single-use tickets announced by the bridge's script world for the bodies it will send.
+    std::function<void(const std::string& webview_label, std::vector<std::string> tickets)>
+        body_tickets;
     // Asked when the user or the system asks to close a window: true holds the close back
     // (the page listens for the close request and decides).
     std::function<bool(const std::string& window_label)> hold_close;

@@ -9,8 +9,33 @@
   const osName = __TEMPLATE_os_name__
   const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
   const postToNative = globalThis.__SHELL_POST_TO_NATIVE__
+  const announceBodyTickets = globalThis.__SHELL_ANNOUNCE_BODY_TICKETS__
 
-  const bridgeHeaders = new Set(['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'])
+  const bridgeHeaders = new Set([
+    'content-type',
+    'shell-callback',
+    'shell-error',
+    'shell-invoke-key',
+    'shell-body-ticket'
+  ])
+
+  // The native side reads a body only with a ticket announced from here, so that no other
+  // sender, even one that knows the key, can make it read a body the engine cannot hand over.
+  // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
+  // before any request that uses it.
+  const unusedTickets = []
+  function takeBodyTicket() {
+    if (unusedTickets.length <= 16) {
+      const fresh = []
+      for (let i = 0; i < 64; i++) {
+        const bytes = crypto.getRandomValues(new Uint8Array(16))
+        fresh.push(Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join(''))
+      }
+      announceBodyTickets(fresh)
+      unusedTickets.push(...fresh)
+    }
+    return unusedTickets.shift()
+  }
   const contentTypes = new Set(['application/json', 'application/octet-stream'])
 
   // Built here from the command alone: the key never goes anywhere but the bridge endpoint.
@@ -59,6 +84,7 @@
     headers.set('Shell-Callback', String(callback))
     headers.set('Shell-Error', String(error))
     headers.set('Shell-Invoke-Key', invokeKey)
+    headers.set('Shell-Body-Ticket', takeBodyTicket())
     fetch(endpointUrl(cmd), { method: 'POST', body, headers })
       .then((response) => readReply(response, callback, error))
       .then(

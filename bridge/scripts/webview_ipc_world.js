@@ -11,6 +11,9 @@
     handler.postMessage({ url, message })
   }
   Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: postToNative })
+  Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', {
+    value: (tickets) => handler.postMessage({ bodyTickets: tickets })
+  })
 
   window.addEventListener(
     '__SHELL_IPC_POST__',

@@ -29,13 +29,34 @@ std::optional<std::string> string_member(JSCValue* object, const char* name) {
     return std::string(text ? text.get() : "");
 }
 
-// Only the bridge's script world can post here, always as { url, message }: the address of the
-// document that posted and the message text.
+// The strings of an array member; nothing unless it is an array of strings.
+std::optional<std::vector<std::string>> string_array_member(JSCValue* object, const char* name) {
+    auto array = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!array || !jsc_value_is_array(array.get())) return std::nullopt;
+    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(array.get(), "length"));
+    const gint32 count = length ? jsc_value_to_int32(length.get()) : 0;
+    std::vector<std::string> strings;
+    for (gint32 at = 0; at < count; ++at) {
+        auto item = GObjectPtr<JSCValue>::adopt(
+            jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(at)));
+        if (!item || !jsc_value_is_string(item.get())) return std::nullopt;
+        GCharPtr text(jsc_value_to_string(item.get()));
+        strings.emplace_back(text ? text.get() : "");
+    }
+    return strings;
+}
+
+// Only the bridge's script world can post here: { url, message } with the address of the
+// document that posted and the message text, or { bodyTickets } with tickets for its bodies.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
-    if (!state->hooks.posted_message) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_object(value)) return;
+    if (auto tickets = string_array_member(value, "bodyTickets")) {
+        if (state->hooks.body_tickets) state->hooks.body_tickets(state->label, std::move(*tickets));
+        return;
+    }
+    if (!state->hooks.posted_message) return;
     auto url = string_member(value, "url");
     auto message = string_member(value, "message");
     if (!url || !message) return;

@@ -21,7 +21,15 @@ function reply(body, { status = 200, type = 'application/json', response = 'ok' 
 // bridge's, where the key holder runs. They share the window's events, whose detail crosses
 // between worlds as a structured copy, as in the engine.
 function makePage({ scripts = linux, respond = () => reply('null'), probe = () => reply('') } = {}) {
-  const page = { fetches: [], probes: [], posted: [], postedUrls: [], warnings: [], listeners: [] }
+  const page = {
+    fetches: [],
+    probes: [],
+    posted: [],
+    postedUrls: [],
+    tickets: [],
+    warnings: [],
+    listeners: []
+  }
   const windowListeners = []
   class FakeEventTarget {
     addEventListener(type, listener) {
@@ -91,7 +99,11 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     webkit: {
       messageHandlers: {
         velmora_ipc: {
-          postMessage: ({ url, message }) => {
+          postMessage: ({ url, message, bodyTickets }) => {
+            if (bodyTickets) {
+              page.tickets.push(...bodyTickets)
+              return
+            }
             page.posted.push(message)
             page.postedUrls.push(url)
           }
@@ -191,6 +203,10 @@ test('invoke goes over the bridge endpoint and settles from the response', async
   assert.equal(internals.callbacks.size, 0)
   assert.deepEqual(page.posted, [])
   assert.deepEqual(page.probes, ['ipc://localhost/'], 'the endpoint is probed once per document')
+  // Every body goes with a ticket announced before it, each ticket used once.
+  const used = fetches.map(({ init }) => new Headers(init.headers).get('Shell-Body-Ticket'))
+  assert.ok(used.every((ticket) => /^[0-9a-f]{32}$/.test(ticket) && page.tickets.includes(ticket)))
+  assert.equal(new Set(used).size, used.length)
 })
 
 test('a page whose policy forbids the endpoint uses the message channel from its first call', async () => {
@@ -353,13 +369,15 @@ test('a call forged by the page cannot choose the address, the bridge headers or
     page.run(`window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', { detail: ${detail} }))`)
   forge(`{ transport: 'endpoint', id: 1, cmd: 'greet', callback: 1, error: 2,
            contentType: 'application/json', body: '{}', url: 'https://elsewhere.example/',
-           headers: [['Shell-Invoke-Key', 'mine'], ['SHELL-CALLBACK', '9'], ['x-extra', '1']] }`)
+           headers: [['Shell-Invoke-Key', 'mine'], ['SHELL-CALLBACK', '9'], ['x-extra', '1'],
+                     ['shell-body-ticket', 'mine']] }`)
   await waitFor(() => page.fetches.length === 1)
   const { url, init } = page.fetches[0]
   assert.equal(url, 'ipc://localhost/greet')
   assert.equal(init.headers.get('Shell-Invoke-Key'), KEY)
   assert.equal(init.headers.get('Shell-Callback'), '1')
   assert.equal(init.headers.get('x-extra'), '1')
+  assert.ok(page.tickets.includes(init.headers.get('Shell-Body-Ticket')))
 
   // Only text and byte buffers go out as bodies; anything else is no call at all.
   forge(`{ transport: 'endpoint', id: 2, cmd: 'greet', callback: 1, error: 2,
