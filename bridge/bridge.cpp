@@ -127,8 +127,8 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
     if (!m_shared->services.has_webview(webview_label)) return;
     if (text.size() > k_max_request_bytes) {
         // Refused before any parsing, whatever its size.
-        m_shared->services.evaluate(
-            webview_label, console_error_script(parse_post_message(text, "", "").error()));
+        m_shared->services.evaluate(webview_label,
+                                    console_error_script(parse_post_message(text, "", "").error()));
         return;
     }
     const bool large = text.size() >= k_loop_parse_bytes;

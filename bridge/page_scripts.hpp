@@ -21,8 +21,9 @@ struct PageScriptSettings {
 };
 
 // Page scripts run in one of two script worlds of the top document: the page's own, shared with
-// its code, and the bridge's, where only the scripts below run. The invoke key is only ever
-// written into the bridge's world.
+// its code, and the bridge's, where only the key holder and the web view layer's world script
+// run. The invoke key is only ever written into the bridge's world.
+
 // The bridge's scripts for the page's world in injection order: bootstrap, post-message,
 // metadata, core, the plugin scripts (path, event, drag region, then `plugin_scripts`), then
 // `global_api_scripts`. None of them holds the invoke key.

@@ -302,13 +302,13 @@ TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
     for (auto& task : m_offloaded) task();
     run_posted();
     ASSERT_EQ(m_scripts.size(), 4U);
-    EXPECT_EQ(m_scripts[0], "main: " + console_error_script(
-                                           "the message is larger than the limit of " +
-                                           std::to_string(k_max_request_bytes) + " bytes"));
+    EXPECT_EQ(m_scripts[0],
+              "main: " + console_error_script("the message is larger than the limit of " +
+                                              std::to_string(k_max_request_bytes) + " bytes"));
     EXPECT_LT(m_scripts[1].size(), 600U) << "a parse error quotes a bounded part of the input";
-    EXPECT_EQ(m_scripts[2], "main: " + callback_script(22, "\"the command name is longer than " +
-                                                               std::to_string(k_max_command_bytes) +
-                                                               " bytes\""));
+    EXPECT_EQ(m_scripts[2],
+              "main: " + callback_script(22, "\"the command name is longer than " +
+                                                 std::to_string(k_max_command_bytes) + " bytes\""));
     EXPECT_EQ(m_scripts[3],
               "main: " + callback_script(22, "\"the calling document has no origin of its own\""));
     EXPECT_EQ(m_calls, 0);

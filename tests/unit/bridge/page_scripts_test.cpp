@@ -78,7 +78,8 @@ TEST(PageScripts, OnlyTheKeyHolderHoldsTheInvokeKey) {
     s.webview_label = "__TEMPLATE_invoke_key__";
     for (const std::string& script : render(s)) EXPECT_FALSE(contains(script, s.invoke_key));
     EXPECT_FALSE(contains(render_webview_layer_script(), s.invoke_key));
-    EXPECT_TRUE(contains(render_key_holder_script(s), R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
+    EXPECT_TRUE(
+        contains(render_key_holder_script(s), R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
 }
 
 TEST(PageScripts, EveryScriptIsStrict) {
