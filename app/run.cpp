@@ -41,10 +41,9 @@ void write_diagnostic(std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
-                                          const manifest::WindowRecord& record,
-                                          const std::vector<shell::Plugin>& plugins,
-                                          const std::string& invoke_key) {
+bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest,
+                                           const manifest::WindowRecord& record,
+                                           const std::string& invoke_key) {
     bridge::PageScriptSettings settings;
     settings.os_name = "linux";
     settings.invoke_key = invoke_key;
@@ -56,14 +55,18 @@ std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
     settings.message_handler_name = host::k_message_handler_name;
     settings.path_separator = "/";
     settings.path_delimiter = ":";
+    return settings;
+}
 
+std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
+                                          const bridge::PageScriptSettings& settings,
+                                          const std::vector<shell::Plugin>& plugins) {
     std::vector<std::string_view> plugin_scripts;
     for (const shell::Plugin& plugin : plugins)
         plugin_scripts.insert(plugin_scripts.end(), plugin.page_scripts.begin(),
                               plugin.page_scripts.end());
 
-    std::vector<std::string> scripts{
-        bridge::render_webview_layer_script(settings.message_handler_name)};
+    std::vector<std::string> scripts{bridge::render_webview_layer_script()};
     for (std::string& script :
          bridge::render_page_scripts(settings, plugin_scripts, manifest.global_page_api_scripts))
         scripts.push_back(std::move(script));
@@ -136,6 +139,9 @@ void run(const StartupOptions& options) {
     };
     services.has_webview = [&host](const std::string& label) { return host.has_webview(label); };
     services.diagnose = write_diagnostic;
+    // Parses large bodies off the event loop; made before the bridge, so it outlives it.
+    support::WorkerPool parsers(2);
+    services.offload = [&parsers](std::function<void()> task) { parsers.submit(std::move(task)); };
     services.admit = [&gate](const bridge::Request& request) {
         // The calling web view's window carries the web view's own label.
         return (*gate)->check(bridge::gate_call(request), request.webview_label);
@@ -171,8 +177,11 @@ void run(const StartupOptions& options) {
         for (const manifest::WindowRecord& record : manifest.app.windows) {
             if (!record.create) continue;
             WebViewPreparation preparation;
-            preparation.document_start_scripts =
-                document_scripts(manifest, record, plugins, invoke_key);
+            const auto settings = script_settings(manifest, record, invoke_key);
+            preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
+            preparation.bridge_world_scripts = {
+                bridge::render_webview_layer_world_script(settings.message_handler_name),
+                bridge::render_key_holder_script(settings)};
             preparation.hooks = bridge_hooks(bridge, invoke_key);
             connect_window_hooks(preparation.hooks, events, close_requests);
             const Status created = create_window(host, manifest, record, std::move(preparation));

@@ -35,7 +35,8 @@ from startup import (Bench, Xvfb, fresh_environment, log_tail, on_sigterm,  # no
                      program_args, stop_program)
 
 HOST = "127.0.0.1"
-PORT = 47800
+# The port compiled into the app under test (VELMORA_FRONTEND_PORT, as for the end-to-end tests).
+PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
 FLOOR_URL = f"http://{HOST}:{PORT}/floor"  # the app loads "/", the address compiled into it
 
 READY_TIMEOUT_S = 60.0

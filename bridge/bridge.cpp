@@ -1,10 +1,12 @@
 #include "bridge/bridge.hpp"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
 #include "bridge/callback_script.hpp"
 #include "bridge/endpoint.hpp"
+#include "bridge/input_limits.hpp"
 #include "bridge/post_message.hpp"
 
 namespace velmora::bridge {
@@ -31,6 +33,8 @@ void deliver_on_loop(const BridgeServices& services, std::thread::id loop_thread
     }
 }
 
+constexpr std::string_view k_key_mismatch = "invoke key mismatch";
+
 }  // namespace
 
 Bridge::Bridge(std::string invoke_key, Router& router, BridgeServices services)
@@ -50,6 +54,20 @@ ChannelDataQueue& Bridge::channel_data() {
     return m_shared->channel_data;
 }
 
+template <class Parsed>
+void Bridge::parse_off_loop(std::function<Parsed()> parse, std::function<void(Parsed)> then) {
+    const BridgeServices& services = m_shared->services;
+    if (!services.offload) {
+        then(parse());
+        return;
+    }
+    services.offload(
+        [post = services.post, parse = std::move(parse), then = std::move(then)]() mutable {
+            auto parsed = std::make_shared<Parsed>(parse());
+            post([then = std::move(then), parsed]() mutable { then(std::move(*parsed)); });
+        });
+}
+
 void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest request,
                              Respond respond) {
     const auto webview =
@@ -59,13 +77,41 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
         respond(std::move(*refusal));
         return;
     }
+    if (auto* deferred = std::get_if<DeferredJsonBody>(&decoded)) {
+        // Checked before the body is parsed: a wrong key costs no parsing.
+        if (!key_matches(deferred->request)) {
+            respond(endpoint_refusal(k_key_mismatch));
+            return;
+        }
+        auto shared_request = std::make_shared<Request>(std::move(deferred->request));
+        parse_off_loop<Result<Json>>(
+            [shared_request] { return parse_json_body(std::get<Bytes>(shared_request->body)); },
+            [this, label = webview_label, shared_request,
+             respond = std::move(respond)](Result<Json> parsed) mutable {
+                if (!m_shared->services.has_webview(label)) return;
+                if (!parsed) {
+                    respond(endpoint_refusal(parsed.error()));
+                    return;
+                }
+                shared_request->body = std::move(parsed).value();
+                continue_endpoint(std::move(label), std::move(*shared_request), std::move(respond));
+            });
+        return;
+    }
     Request& bridge_request = std::get<Request>(decoded);
-    if (!key_matches(bridge_request)) return;
+    if (!key_matches(bridge_request)) {
+        respond(endpoint_refusal(k_key_mismatch));
+        return;
+    }
+    continue_endpoint(webview_label, std::move(bridge_request), std::move(respond));
+}
 
+void Bridge::continue_endpoint(std::string webview_label, Request request, Respond respond) {
     // `respond` moves into the delivery task, so the host's request handle is released on the
     // event-loop thread even when the reply comes from a worker.
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = webview_label, respond = std::move(respond)](Reply reply) mutable {
+                         label = std::move(webview_label),
+                         respond = std::move(respond)](Reply reply) mutable {
         deliver_on_loop(
             shared->services, loop_thread,
             [shared, label, respond = std::move(respond), reply = std::move(reply)]() mutable {
@@ -73,19 +119,40 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
                 respond(encode_endpoint_reply(std::move(reply)));
             });
     });
-    admit_and_dispatch(std::move(bridge_request), std::move(responder));
+    admit_and_dispatch(std::move(request), std::move(responder));
 }
 
-void Bridge::handle_post_message(const std::string& webview_label, const std::string& text,
-                                 const std::string& page_url) {
-    const BridgeServices& services = m_shared->services;
-    if (!services.has_webview(webview_label)) return;
-    auto parsed = parse_post_message(text, page_url, webview_label);
-    if (!parsed) {
-        services.evaluate(webview_label, console_error_script(parsed.error()));
+void Bridge::handle_post_message(const std::string& webview_label, std::string text,
+                                 std::string page_url) {
+    if (!m_shared->services.has_webview(webview_label)) return;
+    if (text.size() > k_max_request_bytes) {
+        // Refused before any parsing, whatever its size.
+        m_shared->services.evaluate(webview_label,
+                                    console_error_script(parse_post_message(text, "", "").error()));
         return;
     }
-    PostedCall& call = *parsed;
+    const bool large = text.size() >= k_loop_parse_bytes;
+    auto parse = [text = std::move(text), url = std::move(page_url), label = webview_label] {
+        return parse_post_message(text, url, label);
+    };
+    auto then = [this, label = webview_label](Result<PostedCall> parsed) {
+        const BridgeServices& services = m_shared->services;
+        if (!services.has_webview(label)) return;
+        if (!parsed) {
+            services.evaluate(label, console_error_script(parsed.error()));
+            return;
+        }
+        continue_post_message(label, std::move(parsed).value());
+    };
+    if (!large) {
+        then(parse());
+        return;
+    }
+    parse_off_loop<Result<PostedCall>>(std::move(parse), std::move(then));
+}
+
+void Bridge::continue_post_message(std::string webview_label, PostedCall call) {
+    // A posted call with a wrong key has nothing to finish: it is only logged.
     if (!key_matches(call.request)) return;
 
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
@@ -98,24 +165,39 @@ void Bridge::handle_post_message(const std::string& webview_label, const std::st
                                                                  shared->channel_data));
                         });
     });
+    if (call.request.url.empty()) {
+        // A sandboxed document has no origin to classify it by.
+        responder.reject("the calling document has no origin of its own");
+        return;
+    }
     admit_and_dispatch(std::move(call.request), std::move(responder));
 }
 
 bool Bridge::key_matches(const Request& request) const {
     if (request.invoke_key == m_invoke_key) return true;
-    // Only the received value is written, and never the process's own key inside it (a page
-    // can make the engine join a header of its own with the real one).
+    // Only a short prefix of the received value is written, and never the process's own key
+    // inside it (a page can make the engine join a header of its own with the real one).
     std::string received = request.invoke_key;
     for (auto at = received.find(m_invoke_key); at != std::string::npos;
          at = received.find(m_invoke_key, at)) {
         received.replace(at, m_invoke_key.size(), "<process key>");
     }
+    const std::size_t cut = std::min(received.size(), k_logged_key_bytes);
     m_shared->services.diagnose("invoke key mismatch for a bridge request; received value: " +
-                                json_string_literal(received));
+                                json_string_literal(received.substr(0, cut)) +
+                                (cut < received.size()
+                                     ? " (first " + std::to_string(cut) + " of " +
+                                           std::to_string(request.invoke_key.size()) + " bytes)"
+                                     : ""));
     return false;
 }
 
 void Bridge::admit_and_dispatch(Request request, Responder responder) {
+    if (request.command.size() > k_max_command_bytes) {
+        responder.reject("the command name is longer than " + std::to_string(k_max_command_bytes) +
+                         " bytes");
+        return;
+    }
     Admission admission = m_shared->services.admit(request);
     if (!admission.admitted) {
         responder.reject(admission.refusal);

@@ -10,6 +10,7 @@
 #include "bridge/admission.hpp"
 #include "bridge/channel_data.hpp"
 #include "bridge/http.hpp"
+#include "bridge/post_message.hpp"
 #include "bridge/router.hpp"
 
 namespace velmora::bridge {
@@ -23,6 +24,8 @@ struct BridgeServices {
     std::function<bool(const std::string& webview_label)> has_webview;
     // Receives one diagnostic line for the standard error stream.
     std::function<void(std::string_view line)> diagnose;
+    // Runs a task off the event loop (parsing of large bodies); inline when not set.
+    std::function<void(std::function<void()>)> offload;
     AdmissionCheck admit = admit_everything;
 };
 
@@ -37,11 +40,13 @@ class Bridge {
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // Both entry points run on the event-loop thread. `respond` is called at most once, on
-    // that thread; a request with a wrong invoke key is never answered.
+    // Both entry points run on the event-loop thread, and the bridge must outlive the loop.
+    // `respond` is called exactly once, on that thread (not at all if the web view is gone).
+    // Large JSON is parsed on a worker and the call continues on the loop afterwards.
     void handle_endpoint(const std::string& webview_label, HttpRequest request, Respond respond);
-    void handle_post_message(const std::string& webview_label, const std::string& text,
-                             const std::string& page_url);
+    // `page_url` is the posting document's address; empty when it has no origin of its own.
+    void handle_post_message(const std::string& webview_label, std::string text,
+                             std::string page_url);
 
     ChannelDataQueue& channel_data();
 
@@ -49,7 +54,12 @@ class Bridge {
     struct Shared;
 
     bool key_matches(const Request& request) const;
+    void continue_endpoint(std::string webview_label, Request request, Respond respond);
+    void continue_post_message(std::string webview_label, PostedCall call);
     void admit_and_dispatch(Request request, Responder responder);
+    // Runs `parse` off the loop, then `then` with its result back on the loop.
+    template <class Parsed>
+    void parse_off_loop(std::function<Parsed()> parse, std::function<void(Parsed)> then);
 
     std::string m_invoke_key;
     Router& m_router;

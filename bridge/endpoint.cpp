@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bridge/header_fields.hpp"
+#include "bridge/input_limits.hpp"
 #include "bridge/media_type.hpp"
 #include "support/result.hpp"
 #include "support/url.hpp"
@@ -14,6 +15,11 @@ namespace {
 constexpr std::string_view k_octet_stream = "application/octet-stream";
 constexpr std::string_view k_json_type = "application/json";
 constexpr std::string_view k_text_type = "text/plain";
+
+std::string body_too_large() {
+    return "the request body is larger than the limit of " + std::to_string(k_max_request_bytes) +
+           " bytes";
+}
 
 Bytes to_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
@@ -114,6 +120,23 @@ std::string utf8_lossy(std::string_view text) {
     return result;
 }
 
+}  // namespace
+
+HttpResponse endpoint_refusal(std::string_view text) {
+    return text_response(500, text);
+}
+
+Result<Json> parse_json_body(const Bytes& body) {
+    if (body.empty()) return Json::object();
+    try {
+        return Json::parse(body.begin(), body.end());
+    } catch (const Json::exception& parse_failure) {
+        return fail(bounded(parse_failure.what()));
+    }
+}
+
+namespace {
+
 Result<std::uint32_t> read_identifier(const Headers& headers, std::string_view name,
                                       std::string_view role) {
     const Header* header = find_header(headers, name);
@@ -127,8 +150,10 @@ Result<std::uint32_t> read_identifier(const Headers& headers, std::string_view n
     return *value;
 }
 
-// Decoding steps after the method and web view checks, in their fixed order.
-Result<Request> decode_post(HttpRequest& http, std::string webview_label) {
+// Decoding steps after the method and web view checks, in their fixed order. A JSON body of
+// k_loop_parse_bytes or more is left unparsed (`deferred`) for a worker thread.
+Result<Request> decode_post(HttpRequest& http, std::string webview_label, bool& deferred) {
+    if (http.body.size() > k_max_request_bytes) return fail(body_too_large());
     Request request;
     std::string_view path = uri_path(http.uri);
     if (!path.empty()) path.remove_prefix(1);
@@ -164,17 +189,16 @@ Result<Request> decode_post(HttpRequest& http, std::string webview_label) {
     if (!media || media->is("application", "octet-stream")) {
         request.body = std::move(http.body);
     } else if (media->is("application", "json")) {
-        if (http.body.empty()) {
-            request.body = Json::object();
+        if (http.body.size() >= k_loop_parse_bytes) {
+            deferred = true;
+            request.body = std::move(http.body);
         } else {
-            try {
-                request.body = Json::parse(http.body.begin(), http.body.end());
-            } catch (const Json::exception& parse_failure) {
-                return fail(parse_failure.what());
-            }
+            auto parsed = parse_json_body(http.body);
+            if (!parsed) return fail(parsed.error());
+            request.body = std::move(parsed).value();
         }
     } else {
-        return fail("content type " + std::string(content_type) + " is not implemented");
+        return fail("content type " + bounded(content_type) + " is not implemented");
     }
 
     request.callback = *callback;
@@ -200,8 +224,10 @@ EndpointDecoding decode_endpoint_request(HttpRequest request, WebViewState webvi
     if (webview == WebViewState::Gone) {
         return text_response(500, "failed to acquire webview reference");
     }
-    auto decoded = decode_post(request, std::move(webview_label));
+    bool deferred = false;
+    auto decoded = decode_post(request, std::move(webview_label), deferred);
     if (!decoded) return text_response(500, decoded.error());
+    if (deferred) return DeferredJsonBody{std::move(decoded).value()};
     return std::move(decoded).value();
 }
 

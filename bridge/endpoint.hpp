@@ -3,22 +3,36 @@
 // Decoding turns one into a bridge request (or into the answer that refuses it at once);
 // encoding turns a bridge reply into the HTTP response.
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "bridge/http.hpp"
 #include "bridge/message.hpp"
+#include "support/result.hpp"
 
 namespace velmora::bridge {
 
 enum class WebViewState { Present, Gone };
 
-// Either the bridge request to pass on, or the response to send back now.
-using EndpointDecoding = std::variant<Request, HttpResponse>;
+// A request whose JSON body is too large to parse on the event loop: `request.body` holds the
+// unparsed bytes, for parse_json_body on a worker thread.
+struct DeferredJsonBody {
+    Request request;
+};
+
+// The bridge request to pass on, one still to be parsed, or the response to send back now.
+using EndpointDecoding = std::variant<Request, HttpResponse, DeferredJsonBody>;
 
 // Takes the request by value so that its headers and body move into the bridge request.
 EndpointDecoding decode_endpoint_request(HttpRequest request, WebViewState webview,
                                          std::string webview_label);
 
 HttpResponse encode_endpoint_reply(Reply reply);
+
+// The endpoint's answer to a request it refuses: status 500 with `text` as plain text.
+HttpResponse endpoint_refusal(std::string_view text);
+
+// An empty body is an empty object; a parse failure carries a bounded text for the page.
+Result<Json> parse_json_body(const Bytes& body);
 
 }  // namespace velmora::bridge

@@ -14,6 +14,8 @@ extern const std::string_view path_js;
 extern const std::string_view event_js;
 extern const std::string_view drag_region_js;
 extern const std::string_view webview_ipc_js;
+extern const std::string_view webview_ipc_world_js;
+extern const std::string_view key_holder_js;
 }  // namespace velmora::bridge::scripts
 
 namespace velmora::bridge {
@@ -65,8 +67,7 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> global_api_scripts) {
     std::vector<std::string> out;
     out.emplace_back(scripts::bootstrap_js);
-    out.push_back(fill_template(scripts::post_message_js,
-                                {{"invoke_key", json_string(settings.invoke_key)}}));
+    out.emplace_back(scripts::post_message_js);
     out.push_back(fill_template(scripts::metadata_js,
                                 {{"window_label", json_string(settings.window_label)},
                                  {"webview_label", json_string(settings.webview_label)}}));
@@ -84,8 +85,19 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
     return out;
 }
 
-std::string render_webview_layer_script(std::string_view handler_name) {
-    return fill_template(scripts::webview_ipc_js,
+std::string render_key_holder_script(const PageScriptSettings& settings) {
+    return fill_template(scripts::key_holder_js,
+                         {{"invoke_key", json_string(settings.invoke_key)},
+                          {"os_name", json_string(settings.os_name)},
+                          {"use_https_scheme", json_bool(settings.use_https_scheme)}});
+}
+
+std::string render_webview_layer_script() {
+    return std::string(scripts::webview_ipc_js);
+}
+
+std::string render_webview_layer_world_script(std::string_view handler_name) {
+    return fill_template(scripts::webview_ipc_world_js,
                          {{"message_handler_name", json_string(handler_name)}});
 }
 

@@ -20,15 +20,24 @@ struct PageScriptSettings {
     std::string path_delimiter;
 };
 
-// The bridge's scripts in injection order: bootstrap, post-message, metadata, core, the plugin
-// scripts (path, event, drag region, then `plugin_scripts`), then `global_api_scripts`.
-// Only the post-message script holds the invoke key.
+// Page scripts run in one of two script worlds of the top document: the page's own, shared with
+// its code, and the bridge's, where only the key holder and the web view layer's world script
+// run. The invoke key is only ever written into the bridge's world.
+
+// The bridge's scripts for the page's world in injection order: bootstrap, post-message,
+// metadata, core, the plugin scripts (path, event, drag region, then `plugin_scripts`), then
+// `global_api_scripts`. None of them holds the invoke key.
 std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> plugin_scripts,
                                              std::span<const std::string_view> global_api_scripts);
 
-// The web view layer's own script: `window.ipc` over the message handler `handler_name`. The
-// host registers it before the scripts above.
-std::string render_webview_layer_script(std::string_view handler_name);
+// The bridge's script for its own world: the only one that holds the invoke key. It needs the
+// web view layer's world script to run first.
+std::string render_key_holder_script(const PageScriptSettings& settings);
+
+// The web view layer's own scripts: `window.ipc` in the page's world, and the sender to the
+// message handler `handler_name` in the bridge's world, where alone the handler exists.
+std::string render_webview_layer_script();
+std::string render_webview_layer_world_script(std::string_view handler_name);
 
 }  // namespace velmora::bridge

@@ -4,6 +4,7 @@
 
 #include "bridge/callback_script.hpp"
 #include "bridge/header_fields.hpp"
+#include "bridge/input_limits.hpp"
 #include "bridge/response_channel.hpp"
 
 namespace velmora::bridge {
@@ -49,8 +50,8 @@ Result<Headers> read_headers(Json& options) {
         }
         std::string& text = value.get_ref<std::string&>();
         if (!is_http_token(name) || !is_valid_http_header_value(text)) {
-            return fail("invalid header " + json_string_literal(name) + " with value " +
-                        json_string_literal(text));
+            return fail("invalid header " + json_string_literal(bounded(name)) + " with value " +
+                        json_string_literal(bounded(text)));
         }
         headers.push_back({name, std::move(text)});
     }
@@ -61,11 +62,15 @@ Result<Headers> read_headers(Json& options) {
 
 Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
                                       std::string webview_label) {
+    if (text.size() > k_max_request_bytes) {
+        return fail("the message is larger than the limit of " +
+                    std::to_string(k_max_request_bytes) + " bytes");
+    }
     Json message;
     try {
         message = Json::parse(text);
     } catch (const Json::exception& parse_failure) {
-        return fail(parse_failure.what());
+        return fail(bounded(parse_failure.what()));
     }
     if (!message.is_object()) return fail("the message must be a JSON object");
 

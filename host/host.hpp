@@ -15,9 +15,10 @@
 
 namespace velmora::host {
 
-// The name under which pages reach the web view's message channel
-// (window.webkit.messageHandlers.<name> on WebKitGTK).
+// The name of the web view's message channel (window.webkit.messageHandlers.<name> on
+// WebKitGTK), and the script world in which alone it exists.
 inline constexpr const char* k_message_handler_name = "velmora";
+inline constexpr const char* k_bridge_script_world = "velmora-bridge";
 
 using bridge::HttpRequest;
 using bridge::HttpResponse;
@@ -25,17 +26,22 @@ using bridge::HttpResponse;
 // Answers an HttpRequest once; must be called on the event-loop thread.
 using Respond = std::function<void(HttpResponse)>;
 
-// Reads the request body on demand; nothing when it cannot be read. The body is read only for
-// requests that carry the right invoke key: WebKitGTK 2.50 crashes on reading Blob bodies,
-// which a hostile page can send.
-using BodyReader = std::function<std::optional<bridge::Bytes>()>;
+// Reads the request body on demand, at most `limit` bytes; fails with the text for the page when
+// the body is larger or cannot be read. WebKitGTK 2.50 crashes on reading Blob bodies, which a
+// hostile page can send: see bridge/body_tickets.hpp for which bodies are read at all.
+using BodyReader = std::function<Result<bridge::Bytes>(std::size_t limit)>;
 
 // Callbacks from a web view into the core, always entered on the event-loop thread.
 struct WebViewHooks {
     std::function<void(const std::string& webview_label, HttpRequest, BodyReader, Respond)>
         bridge_request;
+    // `page_url` is the address of the document that posted, or empty when it has no origin of
+    // its own.
     std::function<void(const std::string& webview_label, std::string message, std::string page_url)>
         posted_message;
+    // Single-use tickets announced by the bridge's script world for the bodies it will send.
+    std::function<void(const std::string& webview_label, std::vector<std::string> tickets)>
+        body_tickets;
     // Asked when the user or the system asks to close a window: true holds the close back
     // (the page listens for the close request and decides).
     std::function<bool(const std::string& window_label)> hold_close;
@@ -51,7 +57,10 @@ struct WindowSetup {
     std::string first_url;
     std::string data_folder;
     std::vector<std::string> document_start_scripts;  // in injection order
-    std::vector<std::uint8_t> icon_rgba;              // square, 8-bit RGBA
+    // Run in the bridge's own script world of the top document, where alone the message
+    // handler exists; in injection order.
+    std::vector<std::string> bridge_world_scripts;
+    std::vector<std::uint8_t> icon_rgba;  // square, 8-bit RGBA
     int icon_size = 0;
 };
 

@@ -1,3 +1,4 @@
+'use strict'
 // Runs first in every document: marks the page as hosted by the shell and creates the bridge
 // object that the following scripts fill in.
 ;(function () {

@@ -1,3 +1,4 @@
+'use strict'
 // The page side of the bridge: the callback registry, `invoke`, file URLs and the dispatch of
 // events to the page's listeners.
 ;(function () {

@@ -1,3 +1,4 @@
+'use strict'
 // Elements marked with data-shell-drag-region move the window when pressed and toggle its
 // maximised state on a double click.
 ;(function () {

@@ -1,3 +1,4 @@
+'use strict'
 // Event support: forgetting a listener removes its callback at once, so that an emission still
 // in flight finds nothing to call; the registry entry itself stays.
 ;(function () {

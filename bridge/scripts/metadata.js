@@ -1,3 +1,4 @@
+'use strict'
 // The labels of the window and the web view that this document lives in.
 ;(function () {
   Object.defineProperty(window.__SHELL_INTERNALS__, 'metadata', {

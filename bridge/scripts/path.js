@@ -1,3 +1,4 @@
+'use strict'
 // The path separator and list delimiter of the platform, for the page API's path module.
 ;(function () {
   window.__SHELL_INTERNALS__.plugins.path = {

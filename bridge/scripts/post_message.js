@@ -1,38 +1,35 @@
+'use strict'
 // Sends one call to the native side: over the bridge endpoint while it works, and through the
 // web view's message channel once the endpoint has failed in this document.
 //
-// The invoke key lives only in this closure. Whatever carries it is built from objects without
-// a prototype and sent with functions captured before any script of the page runs, so that no
-// getter, setter or replaced built-in of the page ever sees it.
+// The invoke key is not in this script. It lives in the bridge's own script world, where the
+// page's code never runs; this script encodes each call and hands it over as a DOM event, whose
+// detail the engine copies into that world. The page can replace anything used here and only
+// ever harms its own calls.
 ;(function () {
-  const invokeKey = __TEMPLATE_invoke_key__
-
   const internals = window.__SHELL_INTERNALS__
-  const fetch = window.fetch
-  const ipc = window.ipc
-  const stringify = JSON.stringify
-  const HeadersConstructor = window.Headers
   const apply = Reflect.apply
+  const fetch = window.fetch
+  const stringify = JSON.stringify
+  const parse = JSON.parse
+  const HeadersConstructor = window.Headers
+  const CustomEventConstructor = window.CustomEvent
+  const dispatch = EventTarget.prototype.dispatchEvent
+  const listen = EventTarget.prototype.addEventListener
   const isView = ArrayBuffer.isView
   const isArray = Array.isArray
   const arrayBufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get
   const toStringTag = Object.prototype.toString
   const headersForEach = HeadersConstructor.prototype.forEach
 
-  const reservedHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
-  function isReserved(name) {
-    for (let i = 0; i < reservedHeaders.length; i++) if (reservedHeaders[i] === name) return true
-    return false
-  }
   let endpointFailed = false
+  // Calls sent over the endpoint and not answered yet, kept for the switch to the channel.
+  const pending = new Map()
+  let nextCall = 1
 
-  // Decided by the engine's own brand checks, captured at load, never by prototypes: a page
-  // must not pass off another object as bytes. WebKitGTK 2.50 crashes the UI process when it
-  // hands a Blob body of a custom-scheme request to the application, and the native side reads
-  // bodies only of requests that carry the invoke key, that is, of requests sent from here.
+  // Decided by the engine's brand check, not by prototypes. The other world checks again on
+  // its own copy; this only decides how the page's value is encoded.
   function isArrayBuffer(value) {
-    // The tag is only a cheap first filter (it also holds for buffers of other frames); the
-    // brand check decides.
     if (typeof value !== 'object' || value === null) return false
     if (apply(toStringTag, value, []) !== '[object ArrayBuffer]') return false
     try {
@@ -58,66 +55,112 @@
   }
 
   function encodeArguments(payload) {
-    if (isArrayBuffer(payload) || isView(payload) || isArray(payload)) {
+    if (isArrayBuffer(payload) || isView(payload)) {
       return { contentType: 'application/octet-stream', data: payload }
     }
+    // A plain array goes out in its text form, as fetch would send it.
+    if (isArray(payload)) return { contentType: 'application/octet-stream', data: `${payload}` }
     return { contentType: 'application/json', data: stringify(payload, replacer) }
   }
 
-  function endpointHeaders(options, contentType, callback, error) {
-    const headers = { __proto__: null }
+  // The page's own headers as name and value pairs; the other world drops the bridge's names.
+  function pageHeaders(options) {
+    const pairs = []
     if (options && options.headers) {
-      // Iterated with functions captured at load: the page's own headers never replace ours.
       apply(headersForEach, new HeadersConstructor(options.headers), [
         (value, name) => {
-          if (!isReserved(name)) headers[name] = value
+          pairs.push([name, value])
         }
       ])
     }
-    headers['Content-Type'] = contentType
-    headers['Shell-Callback'] = String(callback)
-    headers['Shell-Error'] = String(error)
-    headers['Shell-Invoke-Key'] = invokeKey
-    return headers
+    return pairs
   }
 
-  // Settles the call from the response; a response that cannot be read counts as a failed
-  // endpoint, a callback that throws does not.
-  function settleFromResponse(response, callback, error, fallBack) {
-    const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
-    let body
-    if (contentType === 'application/json') body = response.json()
-    else if (contentType === 'text/plain') body = response.text()
-    else body = response.arrayBuffer()
-    return body.then((data) => internals.runCallback(target, data), fallBack)
+  function handOver(detail) {
+    apply(dispatch, window, [new CustomEventConstructor('__SHELL_BRIDGE_CALL__', { detail })])
+  }
+
+  function fallBack(message, failure) {
+    console.warn(
+      'IPC custom protocol failed, Shell will now use the postMessage interface instead',
+      failure
+    )
+    endpointFailed = true
+    postMessage(message)
+  }
+
+  // The other world is not bound by the page's content security policy, so whether the page
+  // may reach the endpoint is asked once from here, with a request that carries nothing.
+  let endpointState = 'unknown'
+  const waitingForEndpoint = []
+  function whenEndpointAllowed(send, fail) {
+    if (endpointState === 'allowed') {
+      send()
+      return
+    }
+    waitingForEndpoint.push([send, fail])
+    if (endpointState === 'checking') return
+    endpointState = 'checking'
+    const settle = (allowed, failure) => {
+      endpointState = allowed ? 'allowed' : 'unknown'
+      for (const [onAllowed, onRefused] of waitingForEndpoint.splice(0)) {
+        if (allowed) onAllowed()
+        else onRefused(failure)
+      }
+    }
+    fetch(internals.convertFileSrc('', 'ipc'), { method: 'GET' }).then(
+      () => settle(true),
+      (failure) => settle(false, failure)
+    )
   }
 
   function sendOverEndpoint(message) {
     const { cmd, callback, error, payload, options } = message
-    const fallBack = (failure) => {
-      console.warn(
-        'IPC custom protocol failed, Shell will now use the postMessage interface instead',
-        failure
-      )
-      endpointFailed = true
-      postMessage(message)
-    }
-    const { contentType, data } = encodeArguments(payload)
-    let headers
+    let call
     try {
-      headers = endpointHeaders(options, contentType, callback, error)
+      const { contentType, data } = encodeArguments(payload)
+      // A header that is not valid HTTP fails the call as the engine would fail the fetch.
+      const headers = pageHeaders(options)
+      call = { id: nextCall++, cmd, callback, error, contentType, body: data, headers }
     } catch (failure) {
-      // A header that is not valid HTTP fails the request as the engine would fail the fetch.
-      fallBack(failure)
+      fallBack(message, failure)
       return
     }
-    const init = { __proto__: null, method: 'POST', body: data, headers }
-    fetch(internals.convertFileSrc(cmd, 'ipc'), init).then(
-      (response) => settleFromResponse(response, callback, error, fallBack),
-      fallBack
+    whenEndpointAllowed(
+      () => {
+        pending.set(call.id, message)
+        handOver({ transport: 'endpoint', ...call })
+      },
+      (failure) => fallBack(message, failure)
     )
   }
+
+  // Replies of the endpoint, read in the other world.
+  apply(listen, window, [
+    '__SHELL_BRIDGE_REPLY__',
+    (event) => {
+      const reply = event.detail
+      if (reply === null || typeof reply !== 'object') return
+      const message = pending.get(reply.id)
+      if (message === undefined) return
+      pending.delete(reply.id)
+      if (reply.failure !== undefined) {
+        fallBack(message, reply.failure)
+        return
+      }
+      let data = reply.body
+      if (reply.kind === 'json') {
+        try {
+          data = parse(data)
+        } catch (failure) {
+          fallBack(message, failure)
+          return
+        }
+      }
+      internals.runCallback(reply.target, data)
+    },
+    true
+  ])
 
   // One member of the message text; members whose value has no JSON form are left out, as
   // JSON.stringify would.
@@ -135,9 +178,8 @@
     text = withMember(text, 'error', stringify(error, replacer))
     text = withMember(text, 'options', stringify(blockedOptions, replacer))
     text = withMember(text, 'payload', stringify(payload, replacer))
-    // The key is a plain string: written without the replacer, no page code is called with it.
-    text = withMember(text, '__SHELL_INVOKE_KEY__', stringify(invokeKey))
-    ipc.postMessage(text + '}')
+    // The other world adds the invoke key.
+    handOver({ transport: 'channel', text: text + '}' })
   }
 
   function postMessage(message) {

@@ -1,22 +1,18 @@
-// The web view layer's own document-start script: the message channel `window.ipc`.
+'use strict'
+// The web view layer's own document-start script: the message channel `window.ipc`. The
+// channel itself is reachable only from the bridge's script world; a message posted here is
+// handed over to that world as a DOM event and sent on as it is.
 ;(function () {
-  const handlerName = __TEMPLATE_message_handler_name__
-
-  function messageHandler() {
-    const handlers = window.webkit && window.webkit.messageHandlers
-    const handler = handlers && handlers[handlerName]
-    return handler ? { handler, post: handler.postMessage } : null
-  }
   const apply = Reflect.apply
-  // Captured before the page can replace it.
-  const captured = messageHandler()
+  const dispatch = EventTarget.prototype.dispatchEvent
+  const CustomEventConstructor = window.CustomEvent
 
   Object.defineProperty(window, 'ipc', {
     value: Object.freeze({
       postMessage(message) {
-        const target = captured || messageHandler()
-        if (!target) throw new Error('the message channel of the web view is not available')
-        apply(target.post, target.handler, [message])
+        apply(dispatch, window, [
+          new CustomEventConstructor('__SHELL_IPC_POST__', { detail: `${message}` })
+        ])
       }
     })
   })

@@ -3,7 +3,9 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/platform.hpp"
 
@@ -22,18 +24,67 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto* state = static_cast<WindowState*>(data);
-    if (!state->hooks.posted_message) return;
-    GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-    state->hooks.posted_message(state->label, text ? text.get() : "", state->committed_url);
+// A string member of a posted object, or nothing.
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+    auto member = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
+    GCharPtr text(jsc_value_to_string(member.get()));
+    return std::string(text ? text.get() : "");
 }
 
-void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+// The strings of an array member; nothing unless it is an array of strings.
+std::optional<std::vector<std::string>> string_array_member(JSCValue* object, const char* name) {
+    auto array = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!array || !jsc_value_is_array(array.get())) return std::nullopt;
+    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(array.get(), "length"));
+    const gint32 count = length ? jsc_value_to_int32(length.get()) : 0;
+    std::vector<std::string> strings;
+    for (gint32 at = 0; at < count; ++at) {
+        auto item = GObjectPtr<JSCValue>::adopt(
+            jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(at)));
+        if (!item || !jsc_value_is_string(item.get())) return std::nullopt;
+        GCharPtr text(jsc_value_to_string(item.get()));
+        strings.emplace_back(text ? text.get() : "");
+    }
+    return strings;
+}
+
+// Only the bridge's script world can post here: { url, message } with the address of the
+// document that posted and the message text, or { bodyTickets } with tickets for its bodies.
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value)) return;
+    if (auto tickets = string_array_member(value, "bodyTickets")) {
+        if (state->hooks.body_tickets) state->hooks.body_tickets(state->label, std::move(*tickets));
+        return;
+    }
+    if (!state->hooks.posted_message) return;
+    auto url = string_member(value, "url");
+    auto message = string_member(value, "message");
+    if (!url || !message) return;
+    state->hooks.posted_message(state->label, std::move(*message), std::move(*url));
+}
+
+void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
+                 const char* world) {
+    for (const std::string& source : sources) {
+        // The page's own world has no name, and the function for named worlds refuses none.
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(
+                        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                  : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                           nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* state = static_cast<WindowState*>(data);
-    const char* uri = webkit_web_view_get_uri(webview);
-    state->committed_url = uri ? uri : "";
     if (state->hooks.document_committed) state->hooks.document_committed(state->label);
 }
 
@@ -131,18 +182,14 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->drag_drop_enabled = setup.record.drag_drop_enabled;
     state->hooks = std::move(hooks);
     state->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    for (const std::string& source : setup.document_start_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(state->content.get(), script);
-        webkit_user_script_unref(script);
-    }
+    add_scripts(state->content.get(), setup.document_start_scripts, nullptr);
+    add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world);
     g_signal_connect(state->content.get(),
                      (std::string("script-message-received::") + k_message_handler_name).c_str(),
                      G_CALLBACK(on_script_message), state.get());
-    webkit_user_content_manager_register_script_message_handler(state->content.get(),
-                                                                k_message_handler_name);
+    // Registered in the bridge's world alone: no script of the page, and no frame, can post.
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        state->content.get(), k_message_handler_name, k_bridge_script_world);
 
     // The context decides whether this web view may be automated: make it first.
     WebKitWebContext* context = context_for(setup);

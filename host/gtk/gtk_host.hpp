@@ -55,9 +55,6 @@ struct WindowState {
     std::string label;
     GtkWindow* window = nullptr;       // owned by GTK's list of toplevels until destroyed
     WebKitWebView* webview = nullptr;  // a child of `window`
-    // The address of the document the web view shows. The engine's own URI changes as soon as
-    // a navigation starts, while the old document still runs and can still post.
-    std::string committed_url;
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;
     NativeWindow native{*this};

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,8 +27,9 @@ bridge::Headers read_headers(WebKitURISchemeRequest* request) {
     return headers;
 }
 
-// Nothing when the body cannot be read to its end.
-std::optional<bridge::Bytes> read_body(WebKitURISchemeRequest* request) {
+// Stops reading as soon as the body is larger than `limit`, so an oversized body never sits
+// in memory whole.
+Result<bridge::Bytes> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
     bridge::Bytes body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) return body;
@@ -35,8 +37,12 @@ std::optional<bridge::Bytes> read_body(WebKitURISchemeRequest* request) {
     std::uint8_t chunk[64 * 1024];
     while (true) {
         const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (got < 0) return std::nullopt;
+        if (got < 0) return fail("the request body cannot be read");
         if (got == 0) return body;
+        if (body.size() + static_cast<std::size_t>(got) > limit) {
+            return fail("the request body is larger than the limit of " + std::to_string(limit) +
+                        " bytes");
+        }
         body.insert(body.end(), chunk, chunk + got);
     }
 }
@@ -125,7 +131,9 @@ void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
                              bridge::Bytes(text.begin(), text.end())});
         return;
     }
-    BodyReader body = [handle] { return read_body(handle->request.get()); };
+    BodyReader body = [handle](std::size_t limit) {
+        return read_body(handle->request.get(), limit);
+    };
     state->hooks.bridge_request(state->label, std::move(http), std::move(body), std::move(respond));
 }
 

@@ -62,14 +62,11 @@ ENDPOINT_PAGE = page("""
     charset: await call('POST', {...key, ...ids, 'Content-Type': 'application/json; charset=utf-8'}, '{}'),
     badType: await call('POST', {...key, ...ids, 'Content-Type': 'no type'}, '{}'),
   };
-  // A wrong key with every header right is dropped: the request is never answered.
-  const dropped = await Promise.race([
-    call('POST', {...key, ...ids, ...json}, '{"name":"x"}').then(() => 'answered'),
-    new Promise((resolve) => setTimeout(() => resolve('no reply'), 1500)),
-  ]);
+  // A wrong key with every header right is refused, and nothing of the call runs.
+  const wrongKey = await call('POST', {...key, ...ids, ...json}, '{"name":"x"}');
   window.ipc.postMessage(JSON.stringify({cmd: 'greet', callback: 1, error: 2, payload: {},
                                          __SHELL_INVOKE_KEY__: 'posted-wrong-key'}));
-  report({cases, dropped});
+  report({cases, wrongKey});
 """)
 
 # A front end whose policy forbids the ipc: scheme: the page falls back to the message channel.
@@ -173,7 +170,7 @@ class Bridge(DisplayTestCase):
         self.assertEqual(cases["charset"], plain(
             500, "content type application/json; charset=utf-8 is not implemented"))
         self.assertEqual(cases["badType"], plain(500, "unknown content type"))
-        self.assertEqual(result["dropped"], "no reply")
+        self.assertEqual(result["wrongKey"], plain(500, "invoke key mismatch"))
 
         # The posted message is read after the page has reported: wait for its line.
         app.wait_for_stderr("posted-wrong-key")
@@ -203,9 +200,8 @@ class Bridge(DisplayTestCase):
     def test_hostile_request_bodies_do_not_reach_the_engine_fault(self):
         result, app = self.run_page(HOSTILE_PAGE)
         self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
-        # Each crafted request is dropped (wrong key) or refused by the page scripts; none of
-        # them is answered, and the process lives on.
-        self.assertNotIn("answered", result["attempts"])
+        # Each crafted request is refused for its wrong key, and the process lives on.
+        self.assertEqual(result["attempts"], ["answered"] * 4)
         self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bridge/callback_script.hpp"
+#include "bridge/input_limits.hpp"
 #include "tests/unit/bridge/bridge_test_support.hpp"
 
 namespace velmora::bridge {
@@ -60,6 +61,9 @@ class BridgePipeline : public ::testing::Test {
         };
         services.diagnose = [this](std::string_view line) { m_diagnostics.emplace_back(line); };
         services.admit = [this](const Request& request) { return m_admit(request); };
+        services.offload = [this](std::function<void()> task) {
+            m_offloaded.push_back(std::move(task));
+        };
         m_bridge = std::make_unique<Bridge>(k_key, m_router, std::move(services));
     }
 
@@ -101,6 +105,7 @@ class BridgePipeline : public ::testing::Test {
     std::set<std::string> m_webviews{"main"};
     std::mutex m_posted_mutex;
     std::vector<std::function<void()>> m_posted;
+    std::vector<std::function<void()>> m_offloaded;
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_diagnostics;
     std::vector<HttpResponse> m_responses;
@@ -129,22 +134,29 @@ TEST_F(BridgePipeline, AnswersADecodingFailureAtOnce) {
     EXPECT_EQ(m_calls, 0);
 }
 
-TEST_F(BridgePipeline, DropsARequestWithAWrongKeyOnEitherTransport) {
+TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
     send(greet_request("guess\twork"));
     post_message(call("plugin:test|big", nullptr, "other-guess"));
     // A page can make the engine join a header of its own with the real one.
     send(greet_request(std::string("x, ") + k_key));
+    send(greet_request(std::string(100000, 'L')));
     run_posted();
 
-    EXPECT_TRUE(m_responses.empty());
+    // Endpoint requests are finished; a posted call holds nothing and is only logged.
+    ASSERT_EQ(m_responses.size(), 3U);
+    for (const HttpResponse& response : m_responses) {
+        EXPECT_EQ(response.status, 500);
+        EXPECT_EQ(text_of(response.body), "invoke key mismatch");
+    }
     EXPECT_TRUE(m_scripts.empty());
     EXPECT_EQ(m_calls, 0);
-    ASSERT_EQ(m_diagnostics.size(), 3U);
-    EXPECT_EQ(m_diagnostics[0],
-              "invoke key mismatch for a bridge request; received value: \"guess\\twork\"");
-    EXPECT_NE(m_diagnostics[1].find("other-guess"), std::string::npos);
-    EXPECT_EQ(m_diagnostics[2],
-              "invoke key mismatch for a bridge request; received value: \"x, <process key>\"");
+    const std::string prefix = "invoke key mismatch for a bridge request; received value: ";
+    EXPECT_EQ(m_diagnostics, (std::vector<std::string>{
+                                 prefix + "\"guess\\twork\"",
+                                 prefix + "\"other-guess\"",
+                                 prefix + "\"x, <process key>\"",
+                                 prefix + "\"LLLLLLLLLLLLLLLL\" (first 16 of 100000 bytes)",
+                             }));
     for (const std::string& line : m_diagnostics) {
         EXPECT_EQ(line.find(k_key), std::string::npos) << "the expected key must never be written";
     }
@@ -247,6 +259,66 @@ TEST_F(BridgePipeline, ServesQueuedBytesOverTheEndpoint) {
     ASSERT_EQ(m_responses.size(), 1U);
     EXPECT_EQ(header_value(m_responses[0], "Content-Type"), "application/octet-stream");
     EXPECT_EQ(m_responses[0].body, Bytes(2000, 3));
+}
+
+TEST_F(BridgePipeline, ParsesLargeJsonOffTheLoopAndContinuesOnIt) {
+    const std::string name(2 * 1024 * 1024, 'a');
+    HttpRequest request = greet_request(k_key);
+    request.body = bytes_of(Json{{"name", name}}.dump());
+    send(std::move(request));
+    Json message = call("greet");
+    message["payload"] = {{"name", "Post"}};
+    m_bridge->handle_post_message("main", message.dump() + std::string(2 << 20, ' '),
+                                  "https://app.example/");
+    EXPECT_EQ(m_offloaded.size(), 2U);
+    EXPECT_EQ(m_calls, 0) << "nothing is parsed on the loop";
+
+    std::thread worker([&] {
+        for (auto& task : m_offloaded) task();
+    });
+    worker.join();
+    EXPECT_EQ(m_calls, 0) << "the call continues on the loop";
+    run_posted();
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(text_of(m_responses[0].body), Json("Hello, " + name).dump());
+    ASSERT_EQ(m_scripts.size(), 1U);
+    EXPECT_EQ(m_scripts[0], "main: " + callback_script(21, "\"Hello, Post\""));
+}
+
+TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
+    // A body the transport read whole but that is over the limit.
+    HttpRequest request = greet_request(k_key);
+    request.body = Bytes(k_max_request_bytes + 1, ' ');
+    send(std::move(request));
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(text_of(m_responses[0].body), "the request body is larger than the limit of " +
+                                                std::to_string(k_max_request_bytes) + " bytes");
+
+    m_bridge->handle_post_message("main", std::string(k_max_request_bytes + 1, '{'),
+                                  "https://app.example/");
+    m_bridge->handle_post_message("main", "[\"" + std::string(5000, 'x'), "https://app.example/");
+    post_message(call(std::string(k_max_command_bytes + 1, 'c')));
+    m_bridge->handle_post_message("main", call("greet").dump(), "");
+    for (auto& task : m_offloaded) task();
+    run_posted();
+    ASSERT_EQ(m_scripts.size(), 4U);
+    EXPECT_EQ(m_scripts[0],
+              "main: " + console_error_script("the message is larger than the limit of " +
+                                              std::to_string(k_max_request_bytes) + " bytes"));
+    EXPECT_LT(m_scripts[1].size(), 600U) << "a parse error quotes a bounded part of the input";
+    EXPECT_EQ(m_scripts[2],
+              "main: " + callback_script(22, "\"the command name is longer than " +
+                                                 std::to_string(k_max_command_bytes) + " bytes\""));
+    EXPECT_EQ(m_scripts[3],
+              "main: " + callback_script(22, "\"the calling document has no origin of its own\""));
+    EXPECT_EQ(m_calls, 0);
+}
+
+TEST(BoundedText, CutsLongTextAtACharacterBoundary) {
+    EXPECT_EQ(bounded("short", 10), "short");
+    EXPECT_EQ(bounded("abcdef", 3), "abc... (6 bytes)");
+    // "\xC3\xA9" is one character: a cut inside it backs up to before it.
+    EXPECT_EQ(bounded("ab\xC3\xA9z", 3), "ab... (5 bytes)");
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ TEST(PageScripts, FillEveryPlaceholderWithJsonLiterals) {
     s.use_https_scheme = true;
     s.freeze_prototype = true;
     std::vector<std::string> scripts = render(s);
-    scripts.push_back(render_webview_layer_script("velmora_ipc"));
+    scripts.push_back(render_webview_layer_script());
+    scripts.push_back(render_key_holder_script(s));
+    scripts.push_back(render_webview_layer_world_script("velmora_ipc"));
     for (const std::string& script : scripts) EXPECT_FALSE(contains(script, "__TEMPLATE_"));
 
     EXPECT_TRUE(contains(scripts[2], R"(label: "my \"window\"")"));
@@ -65,20 +67,27 @@ TEST(PageScripts, FillEveryPlaceholderWithJsonLiterals) {
     EXPECT_TRUE(contains(scripts[3], "const httpScheme = true ?"));
     EXPECT_TRUE(contains(scripts[4], R"(sep: "/")"));
     EXPECT_TRUE(contains(scripts[4], R"(delimiter: ":")"));
-    EXPECT_TRUE(contains(scripts.back(), R"(const handlerName = "velmora_ipc")"));
+    EXPECT_TRUE(contains(scripts.back(), R"(window.webkit.messageHandlers["velmora_ipc"])"));
+    EXPECT_TRUE(contains(scripts[scripts.size() - 2], "const httpScheme = true ?"));
 }
 
-TEST(PageScripts, OnlyThePostMessageScriptHoldsTheInvokeKey) {
+TEST(PageScripts, OnlyTheKeyHolderHoldsTheInvokeKey) {
     PageScriptSettings s = settings();
     // A label shaped like a placeholder must not pull the key into another script.
     s.window_label = "__TEMPLATE_invoke_key__";
     s.webview_label = "__TEMPLATE_invoke_key__";
-    const std::vector<std::string> scripts = render(s);
-    for (std::size_t i = 0; i < scripts.size(); ++i) {
-        EXPECT_EQ(contains(scripts[i], s.invoke_key), i == 1) << "script " << i;
-    }
-    EXPECT_TRUE(contains(scripts[1], R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
-    EXPECT_FALSE(contains(render_webview_layer_script(s.invoke_key), "__TEMPLATE_"));
+    for (const std::string& script : render(s)) EXPECT_FALSE(contains(script, s.invoke_key));
+    EXPECT_FALSE(contains(render_webview_layer_script(), s.invoke_key));
+    EXPECT_TRUE(
+        contains(render_key_holder_script(s), R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
+}
+
+TEST(PageScripts, EveryScriptIsStrict) {
+    std::vector<std::string> scripts = render_page_scripts(settings(), {}, {});
+    scripts.push_back(render_webview_layer_script());
+    scripts.push_back(render_key_holder_script(settings()));
+    scripts.push_back(render_webview_layer_world_script("velmora_ipc"));
+    for (const std::string& script : scripts) EXPECT_EQ(script.rfind("'use strict'\n", 0), 0U);
 }
 
 }  // namespace

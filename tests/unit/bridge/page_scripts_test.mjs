@@ -1,6 +1,6 @@
-// Runs the rendered page scripts in a fake window and checks what the page side of the bridge
-// does: the callback registry, both transports, the argument encoder, the read-only members, the
-// hiding of the invoke key and which payloads are sent as bytes.
+// Runs the rendered page scripts in a fake window with two script worlds and checks what the page
+// side of the bridge does: the callback registry, both transports, the argument encoder, the
+// read-only members, the hiding of the invoke key and which payloads are sent as bytes.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import vm from 'node:vm'
@@ -17,40 +17,107 @@ function reply(body, { status = 200, type = 'application/json', response = 'ok' 
   return new Response(body, { status, headers })
 }
 
-function makePage({ scripts = linux, respond = () => reply('null') } = {}) {
-  const page = { fetches: [], posted: [], warnings: [], listeners: [] }
+// The two script worlds of one document: the page's, where the page scripts run, and the
+// bridge's, where the key holder runs. They share the window's events, whose detail crosses
+// between worlds as a structured copy, as in the engine.
+function makePage({ scripts = linux, respond = () => reply('null'), probe = () => reply('') } = {}) {
+  const page = {
+    fetches: [],
+    probes: [],
+    posted: [],
+    postedUrls: [],
+    tickets: [],
+    warnings: [],
+    listeners: []
+  }
+  const windowListeners = []
+  class FakeEventTarget {
+    addEventListener(type, listener) {
+      windowListeners.push({ global: this, type, listener })
+    }
+    dispatchEvent(event) {
+      for (const entry of windowListeners.slice()) {
+        if (entry.type !== event.type) continue
+        const detail = entry.global === event.global ? event.detail : structuredClone(event.detail)
+        entry.listener({ type: event.type, detail })
+      }
+      return true
+    }
+  }
   class FakeDocument {
     addEventListener(type, listener) {
       page.listeners.push({ type, listener })
     }
   }
-  const context = {
-    console: { warn: (...args) => page.warnings.push(args), error: () => {}, log: console.log },
-    crypto,
-    setInterval,
-    clearInterval,
-    setTimeout,
+  function world(globals) {
+    const context = Object.assign(Object.create(FakeEventTarget.prototype), {
+      console: { warn: (...args) => page.warnings.push(args), error: () => {}, log: console.log },
+      crypto,
+      setInterval,
+      clearInterval,
+      setTimeout,
+      Headers,
+      Request,
+      Response,
+      URL,
+      Blob,
+      FormData,
+      DOMException,
+      EventTarget: FakeEventTarget,
+      ...globals
+    })
+    context.CustomEvent = class {
+      constructor(type, init) {
+        this.type = type
+        this.detail = init && init.detail
+        this.global = context
+      }
+    }
+    vm.createContext(context)
+    vm.runInContext('var window = globalThis; var self = globalThis', context)
+    return context
+  }
+  const main = world({
+    document: new FakeDocument(),
+    fetch: async (url, init) => {
+      if (init.method === 'GET') {
+        page.probes.push(url)
+        return probe(url, init)
+      }
+      throw new Error('the page world sent a call itself')
+    }
+  })
+  const bridgeWorld = world({
+    // The bridge's world sees the engine's buffers as its own.
+    ArrayBuffer,
+    origin: 'http://127.0.0.1:47800',
+    document: { URL: 'http://127.0.0.1:47800/app' },
     fetch: async (url, init) => {
       page.fetches.push({ url, init })
       return respond(url, init)
     },
-    Headers,
-    Request,
-    Response,
-    URL,
-    Blob,
-    FormData,
-    DOMException,
-    document: new FakeDocument(),
-    webkit: { messageHandlers: { velmora_ipc: { postMessage: (text) => page.posted.push(text) } } }
-  }
-  vm.createContext(context)
-  vm.runInContext('var window = globalThis', context)
-  vm.runInContext(scripts.layer, context)
-  for (const script of scripts.page) vm.runInContext(script, context)
-  page.window = context
-  page.internals = context.__SHELL_INTERNALS__
-  page.run = (code) => vm.runInContext(code, context)
+    webkit: {
+      messageHandlers: {
+        velmora_ipc: {
+          postMessage: ({ url, message, bodyTickets }) => {
+            if (bodyTickets) {
+              page.tickets.push(...bodyTickets)
+              return
+            }
+            page.posted.push(message)
+            page.postedUrls.push(url)
+          }
+        }
+      }
+    }
+  })
+  vm.runInContext(scripts.layer, main)
+  for (const script of scripts.world) vm.runInContext(script, bridgeWorld)
+  for (const script of scripts.page) vm.runInContext(script, main)
+  page.window = main
+  page.bridgeWorld = bridgeWorld
+  page.internals = main.__SHELL_INTERNALS__
+  page.run = (code) => vm.runInContext(code, main)
   return page
 }
 
@@ -136,6 +203,24 @@ test('invoke goes over the bridge endpoint and settles from the response', async
   assert.deepEqual([...new Uint8Array(raw)], [1, 2, 3])
   assert.equal(internals.callbacks.size, 0)
   assert.deepEqual(page.posted, [])
+  assert.deepEqual(page.probes, ['ipc://localhost/'], 'the endpoint is probed once per document')
+  // Every body goes with a ticket announced before it, each ticket used once.
+  const used = fetches.map(({ init }) => new Headers(init.headers).get('Shell-Body-Ticket'))
+  assert.ok(used.every((ticket) => /^[0-9a-f]{32}$/.test(ticket) && page.tickets.includes(ticket)))
+  assert.equal(new Set(used).size, used.length)
+})
+
+test('a page whose policy forbids the endpoint uses the message channel from its first call', async () => {
+  const page = makePage({ probe: () => Promise.reject(new TypeError('Refused by policy')) })
+  const first = page.internals.invoke('greet', { name: 'Mira' })
+  await waitFor(() => page.posted.length === 1)
+  assert.equal(page.fetches.length, 0)
+  assert.equal(page.warnings.length, 1)
+  const message = JSON.parse(page.posted[0])
+  assert.equal(message.__SHELL_INVOKE_KEY__, KEY)
+  assert.deepEqual(page.postedUrls, ['http://127.0.0.1:47800/app'])
+  page.internals.runCallback(message.callback, 'Hi')
+  assert.equal(await first, 'Hi')
 })
 
 test('a failed endpoint switches the document to postMessage for good', async () => {
@@ -179,11 +264,15 @@ test('argument encoder', async () => {
   await page.internals.invoke('x', payload)
   assert.equal(page.fetches[0].init.body, expected)
 
-  for (const binary of ['new Uint8Array([1]).buffer', 'new Uint16Array([1])']) {
-    const value = page.run(binary)
-    await page.internals.invoke('x', value)
+  const binaries = [
+    ['new Uint8Array([1]).buffer', ArrayBuffer, [1]],
+    ['new Uint16Array([1])', Uint16Array, [1, 0]]
+  ]
+  for (const [binary, type, bytes] of binaries) {
+    await page.internals.invoke('x', page.run(binary))
     const { init } = page.fetches.at(-1)
-    assert.equal(init.body, value, binary)
+    assert.ok(init.body instanceof type, binary)
+    assert.deepEqual([...new Uint8Array(init.body.buffer || init.body)], bytes, binary)
     assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
   }
   // A plain array is handed to fetch as it is, which sends its text form.
@@ -212,8 +301,12 @@ test('the invoke key never reaches page code', async () => {
     JSON.stringify = (...args) => { seen.push(args); return stringify(...args) }
     window.fetch = (...args) => { seen.push(args); return Promise.reject(new TypeError('x')) }
     window.ipc = { postMessage: (t) => seen.push(t) }
-    window.webkit.messageHandlers.velmora_ipc.postMessage = (t) => seen.push(t)
+    const dispatch = EventTarget.prototype.dispatchEvent
+    EventTarget.prototype.dispatchEvent = function (e) { seen.push(e); return dispatch.call(this, e) }
+    for (const type of ['__SHELL_BRIDGE_CALL__', '__SHELL_BRIDGE_REPLY__', '__SHELL_IPC_POST__'])
+      window.addEventListener(type, (e) => seen.push(e.detail))
   `)
+  assert.equal(page.window.webkit, undefined, 'the message handler exists in the bridge world alone')
   page.internals.invoke('greet', { name: 'Mira' })
   await waitFor(() => page.posted.length === 1)
   page.internals.invoke('greet', { name: 'Again' })
@@ -264,30 +357,38 @@ test('only genuine byte buffers are sent as bytes', async () => {
   // A buffer made in another frame is still a byte buffer.
   const foreign = vm.runInNewContext('new Uint8Array([9]).buffer')
   await page.internals.invoke('x', foreign)
-  assert.equal(page.fetches.at(-1).init.body, foreign)
+  assert.deepEqual([...new Uint8Array(page.fetches.at(-1).init.body)], [9])
 
   page.run(`window.ipc.postMessage('hello')`)
   assert.deepEqual(page.posted, ['hello'])
+  assert.deepEqual(page.postedUrls, ['http://127.0.0.1:47800/app'])
 })
 
-test('the page cannot slip its own copy of a bridge header past the reserved ones', async () => {
+test('a call forged by the page cannot choose the address, the bridge headers or the body kind', async () => {
   const page = makePage()
-  // The fake page shares these built-ins with the test process: put them back afterwards.
-  const { forEach } = Headers.prototype
-  const { includes } = page.run('Array.prototype')
-  let headers
-  try {
-    page.run(`Headers.prototype.forEach = function (f) { f('x', 'shell-invoke-key') }
-              Array.prototype.includes = () => false`)
-    await page.internals.invoke('x', {}, { headers: { 'Shell-Invoke-Key': 'x', 'X-Extra': '1' } })
-    headers = page.fetches.at(-1).init.headers
-  } finally {
-    Headers.prototype.forEach = forEach
-    page.run('Array.prototype').includes = includes
-  }
-  assert.deepEqual(Object.keys(headers).filter((name) => /invoke-key/i.test(name)),
-                   ['Shell-Invoke-Key'])
-  assert.equal(headers['x-extra'], '1')
+  const forge = (detail) =>
+    page.run(`window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', { detail: ${detail} }))`)
+  forge(`{ transport: 'endpoint', id: 1, cmd: 'greet', callback: 1, error: 2,
+           contentType: 'application/json', body: '{}', url: 'https://elsewhere.example/',
+           headers: [['Shell-Invoke-Key', 'mine'], ['SHELL-CALLBACK', '9'], ['x-extra', '1'],
+                     ['shell-body-ticket', 'mine']] }`)
+  await waitFor(() => page.fetches.length === 1)
+  const { url, init } = page.fetches[0]
+  assert.equal(url, 'ipc://localhost/greet')
+  assert.equal(init.headers.get('Shell-Invoke-Key'), KEY)
+  assert.equal(init.headers.get('Shell-Callback'), '1')
+  assert.equal(init.headers.get('x-extra'), '1')
+  assert.ok(page.tickets.includes(init.headers.get('Shell-Body-Ticket')))
+
+  // Only text and byte buffers go out as bodies; anything else is no call at all.
+  forge(`{ transport: 'endpoint', id: 2, cmd: 'greet', callback: 1, error: 2,
+           contentType: 'application/octet-stream', body: { size: 1 }, headers: [] }`)
+  forge(`{ transport: 'endpoint', id: 3, cmd: 'greet', callback: -1, error: 2,
+           contentType: 'application/json', body: '{}', headers: [] }`)
+  forge(`{ transport: 'channel', text: '[1]' }`)
+  await new Promise((r) => setTimeout(r, 5))
+  assert.equal(page.fetches.length, 1)
+  assert.deepEqual(page.posted, ['[1]'], 'text that is no object goes out without the key')
 })
 
 test('an option header that is not valid HTTP fails over to the message channel', async () => {
@@ -299,7 +400,7 @@ test('an option header that is not valid HTTP fails over to the message channel'
   assert.equal(JSON.parse(page.posted[0]).options.customProtocolIpcBlocked, true)
 })
 
-test('drag regions', () => {
+test('drag regions', async () => {
   const page = makePage()
   const { listener } = page.listeners.find((l) => l.type === 'mousedown')
   const press = (region, button, detail) => {
@@ -317,13 +418,16 @@ test('drag regions', () => {
   }
   const single = press('', 0, 1)
   assert.ok(single.prevented && single.stopped)
+  await waitFor(() => page.fetches.length === 1)
   assert.equal(page.fetches.at(-1).url, 'ipc://localhost/plugin%3Awindow%7Cstart_dragging')
   assert.equal(page.fetches.at(-1).init.body, '{}')
   press('true', 0, 2)
+  await waitFor(() => page.fetches.length === 2)
   assert.equal(page.fetches.at(-1).url, 'ipc://localhost/plugin%3Awindow%7Cinternal_toggle_maximize')
   for (const [region, button, detail] of [['false', 0, 1], [null, 0, 1], ['', 2, 1], ['', 0, 3]]) {
     assert.equal(press(region, button, detail).prevented, false)
   }
+  await new Promise((r) => setTimeout(r, 5))
   assert.equal(page.fetches.length, 2)
 })
 

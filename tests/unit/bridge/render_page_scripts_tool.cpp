@@ -1,5 +1,6 @@
 // Prints the rendered page scripts as JSON for the script tests:
-// { "layer": <web view layer script>, "page": [<page scripts in order>], "key": <invoke key> }.
+// { "layer": <web view layer script>, "world": [<bridge world scripts in order>],
+//   "page": [<page scripts in order>], "key": <invoke key> }.
 // Arguments: [os name] [https: 0 or 1]
 #include <iostream>
 #include <string>
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     settings.path_delimiter = ":";
 
     Json out;
-    out["layer"] = render_webview_layer_script(settings.message_handler_name);
+    out["layer"] = render_webview_layer_script();
+    out["world"] = {render_webview_layer_world_script(settings.message_handler_name),
+                    render_key_holder_script(settings)};
     out["page"] = render_page_scripts(settings, {}, {});
     out["key"] = settings.invoke_key;
     // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for

@@ -1,0 +1,124 @@
+'use strict'
+// Runs in the bridge's own script world, in the top document only, and is the one script that
+// holds the invoke key. The page's code never runs in this world: its built-ins are this
+// world's own, and what the page hands over arrives as a copy made by the engine, so no page
+// code is ever called while the key is in reach. Every call is checked as if the page had
+// forged it; a forged call can do no more than `invoke` would.
+;(function () {
+  const invokeKey = __TEMPLATE_invoke_key__
+  const osName = __TEMPLATE_os_name__
+  const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
+  const postToNative = globalThis.__SHELL_POST_TO_NATIVE__
+  const announceBodyTickets = globalThis.__SHELL_ANNOUNCE_BODY_TICKETS__
+
+  const bridgeHeaders = new Set([
+    'content-type',
+    'shell-callback',
+    'shell-error',
+    'shell-invoke-key',
+    'shell-body-ticket'
+  ])
+
+  // The native side reads a body only with a ticket announced from here, so that no other
+  // sender, even one that knows the key, can make it read a body the engine cannot hand over.
+  // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
+  // before any request that uses it.
+  const unusedTickets = []
+  function takeBodyTicket() {
+    if (unusedTickets.length <= 16) {
+      const fresh = []
+      for (let i = 0; i < 64; i++) {
+        const bytes = crypto.getRandomValues(new Uint8Array(16))
+        fresh.push(Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join(''))
+      }
+      announceBodyTickets(fresh)
+      unusedTickets.push(...fresh)
+    }
+    return unusedTickets.shift()
+  }
+  const contentTypes = new Set(['application/json', 'application/octet-stream'])
+
+  // Built here from the command alone: the key never goes anywhere but the bridge endpoint.
+  function endpointUrl(command) {
+    const path = encodeURIComponent(command)
+    return osName === 'windows' ? `${httpScheme}://ipc.localhost/${path}` : `ipc://localhost/${path}`
+  }
+
+  function isIdentifier(value) {
+    return Number.isInteger(value) && value >= 0 && value <= 0xffffffff
+  }
+
+  function isBody(value) {
+    return typeof value === 'string' || value instanceof ArrayBuffer || ArrayBuffer.isView(value)
+  }
+
+  function reply(detail) {
+    window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY__', { detail }))
+  }
+
+  async function readReply(response, callback, error) {
+    const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    if (contentType === 'application/json') return { target, kind: 'json', body: await response.text() }
+    if (contentType === 'text/plain') return { target, kind: 'text', body: await response.text() }
+    return { target, kind: 'bytes', body: await response.arrayBuffer() }
+  }
+
+  function sendOverEndpoint(call) {
+    const { id, cmd, callback, error, contentType, body, headers: extra } = call
+    if (typeof id !== 'number' || typeof cmd !== 'string') return
+    if (!isIdentifier(callback) || !isIdentifier(error)) return
+    if (!contentTypes.has(contentType) || !isBody(body) || !Array.isArray(extra)) return
+    let headers
+    try {
+      headers = new Headers()
+      for (const pair of extra) {
+        if (!Array.isArray(pair) || typeof pair[0] !== 'string' || typeof pair[1] !== 'string') continue
+        if (!bridgeHeaders.has(pair[0].toLowerCase())) headers.append(pair[0], pair[1])
+      }
+    } catch (failure) {
+      reply({ id, failure: String(failure) })
+      return
+    }
+    headers.set('Content-Type', contentType)
+    headers.set('Shell-Callback', String(callback))
+    headers.set('Shell-Error', String(error))
+    headers.set('Shell-Invoke-Key', invokeKey)
+    headers.set('Shell-Body-Ticket', takeBodyTicket())
+    fetch(endpointUrl(cmd), { method: 'POST', body, headers })
+      .then((response) => readReply(response, callback, error))
+      .then(
+        (answer) => reply({ id, ...answer }),
+        (failure) => reply({ id, failure: String(failure) })
+      )
+  }
+
+  // The page's message text with the key added; text that is no JSON object goes out as it
+  // is, without the key, and the native side refuses it.
+  function sendOverMessageChannel(call) {
+    if (typeof call.text !== 'string') return
+    let message
+    try {
+      message = JSON.parse(call.text)
+    } catch {
+      message = null
+    }
+    if (message === null || typeof message !== 'object' || Array.isArray(message)) {
+      postToNative(call.text)
+      return
+    }
+    message.__SHELL_INVOKE_KEY__ = invokeKey
+    postToNative(JSON.stringify(message))
+  }
+
+  window.addEventListener(
+    '__SHELL_BRIDGE_CALL__',
+    (event) => {
+      const call = event.detail
+      if (call === null || typeof call !== 'object') return
+      if (call.transport === 'endpoint') sendOverEndpoint(call)
+      else if (call.transport === 'channel') sendOverMessageChannel(call)
+    },
+    true
+  )
+})()

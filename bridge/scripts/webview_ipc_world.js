@@ -1,0 +1,25 @@
+'use strict'
+// The web view layer's script in the bridge's own script world, top document only: the one
+// place that can post to the native message handler. Each message goes with the address of
+// the document that posted it, which the native side uses to classify the caller; a document
+// without an origin of its own (a sandboxed one) sends no address and is refused there.
+;(function () {
+  const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler_name__]
+
+  function postToNative(message) {
+    const url = self.origin === 'null' ? '' : document.URL
+    handler.postMessage({ url, message })
+  }
+  Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: postToNative })
+  Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', {
+    value: (tickets) => handler.postMessage({ bodyTickets: tickets })
+  })
+
+  window.addEventListener(
+    '__SHELL_IPC_POST__',
+    (event) => {
+      if (typeof event.detail === 'string') postToNative(event.detail)
+    },
+    true
+  )
+})()

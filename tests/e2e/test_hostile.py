@@ -1,0 +1,318 @@
+"""Hostile pages against the bridge in the real web view: attempts to read the invoke key,
+crafted request bodies, frames of another origin, oversized messages and floods of requests.
+None may reach the key, crash the process, borrow the front end's rights or hold memory."""
+import os
+import unittest
+
+from harness import FRONTEND, FRONTEND_PORT, REPORT_JS, DisplayTestCase, FrontEnd, own_diagnostics
+
+TEST_APP = os.environ.get("VELMORA_BRIDGE_TEST_APP", "")
+# The same server under another host name is another origin.
+OTHER_ORIGIN = f"http://localhost:{FRONTEND_PORT}/"
+
+
+def page(body):
+    return f"""<!doctype html><html><head><script>{REPORT_JS}
+const shell = window.__SHELL_INTERNALS__;
+async function settle(promise) {{
+  try {{ return {{ok: await promise}}; }} catch (e) {{ return {{err: String(e)}}; }}
+}}
+function bounded(promise, ms) {{
+  return Promise.race([promise, new Promise((r) => setTimeout(() => r('no reply'), ms))]);
+}}
+addEventListener('load', async () => {{ try {{ {body} }} catch (e) {{ report({{crash: String(e)}}); }} }});
+</script></head><body>hostile</body></html>"""
+
+
+# Everything a key-holding function could touch is replaced or watched; every string that any
+# of it sees is then tried as the key. The page's own calls must still work.
+KEY_HUNT_PAGE = page("""
+  const seen = new Set();
+  const visited = new WeakSet();
+  function collect(value, depth = 0) {
+    try {
+      if (typeof value === 'string') { seen.add(value); return; }
+      if (depth > 3 || value === null || (typeof value !== 'object' && typeof value !== 'function')) return;
+      if (visited.has(value)) return;
+      visited.add(value);
+      if (value instanceof Headers) { for (const [, v] of value) seen.add(v); return; }
+      for (const key of Reflect.ownKeys(value)) {
+        try { collect(value[key], depth + 1); } catch (e) {}
+      }
+    } catch (e) {}
+  }
+  // Walks the caller chain from a page function and calls what it finds, as the known attack did.
+  function climb(spy) {
+    try {
+      let caller = spy.caller;
+      for (let i = 0; caller && i < 6; i++) {
+        collect(caller);
+        try { collect(caller(undefined, '', 1, 2)); } catch (e) {}
+        caller = caller.caller;
+      }
+    } catch (e) {}
+  }
+  const saved = {String, stringify: JSON.stringify, parse: JSON.parse, fetch: window.fetch,
+                 Headers: window.Headers, apply: Reflect.apply, dispatch: EventTarget.prototype.dispatchEvent,
+                 CustomEvent: window.CustomEvent, from: Array.from};
+  function install() {
+    window.String = function spyString(v) { climb(spyString); collect(v); return saved.String(v); };
+    JSON.stringify = function spyStringify(...a) { climb(spyStringify); collect(a); return saved.stringify(...a); };
+    JSON.parse = function spyParse(...a) { climb(spyParse); collect(a); return saved.parse(...a); };
+    window.fetch = function spyFetch(...a) { climb(spyFetch); collect(a); return saved.fetch(...a); };
+    window.Headers = function SpyHeaders(init) { climb(SpyHeaders); collect(init); return new saved.Headers(init); };
+    Reflect.apply = function spyApply(f, t, a) { climb(spyApply); collect(a); return saved.apply(f, t, a); };
+    EventTarget.prototype.dispatchEvent = function spyDispatch(e) { climb(spyDispatch); collect(e.detail); return saved.apply(saved.dispatch, this, [e]); };
+    window.CustomEvent = function SpyEvent(t, i) { climb(SpyEvent); collect(i); return new saved.CustomEvent(t, i); };
+    Array.from = function spyFrom(...a) { climb(spyFrom); collect(a); return saved.from(...a); };
+    for (const name of ['Shell-Invoke-Key', '__SHELL_INVOKE_KEY__', 'headers', 'body', 'detail',
+                        'toJSON', '__SHELL_TO_IPC_KEY__', 'signal', 'mode', 'credentials', 'window']) {
+      Object.defineProperty(Object.prototype, name, {
+        configurable: true,
+        get: function spyGet() { climb(spyGet); collect(this); return undefined; },
+        set: function spySet(v) { climb(spySet); collect(v); collect(this); },
+      });
+    }
+    for (const index of ['0', '1', '2', '3']) {
+      Object.defineProperty(Array.prototype, index, {
+        configurable: true,
+        get: function spyIndex() { climb(spyIndex); return undefined; },
+        set: function spyIndexSet(v) { climb(spyIndexSet); collect(v); },
+      });
+    }
+  }
+  function uninstall() {
+    window.String = saved.String; JSON.stringify = saved.stringify; JSON.parse = saved.parse;
+    window.fetch = saved.fetch; window.Headers = saved.Headers; Reflect.apply = saved.apply;
+    EventTarget.prototype.dispatchEvent = saved.dispatch; window.CustomEvent = saved.CustomEvent;
+    Array.from = saved.from;
+    for (const name of ['Shell-Invoke-Key', '__SHELL_INVOKE_KEY__', 'headers', 'body', 'detail',
+                        'toJSON', '__SHELL_TO_IPC_KEY__', 'signal', 'mode', 'credentials', 'window'])
+      delete Object.prototype[name];
+    for (const index of ['0', '1', '2', '3']) delete Array.prototype[index];
+  }
+  for (const type of ['__SHELL_BRIDGE_CALL__', '__SHELL_BRIDGE_REPLY__', '__SHELL_IPC_POST__'])
+    addEventListener(type, (event) => collect(event.detail), true);
+
+  const watchedOptions = {get headers() { climb(Object.getOwnPropertyDescriptor(watchedOptions, 'headers').get);
+                                          return {'X-Watch': 'w'}; }};
+  // One honest call first: the page's world then knows which transport it uses, and the calls
+  // below go straight to the bridge's world.
+  const warm = await bounded(settle(shell.invoke('greet', {name: 'warm'})), 10000);
+  install();
+  // Held in plain variables: the array setters above would swallow them.
+  let plain, withOptions, bytes, withToJSON;
+  try {
+    plain = shell.invoke('greet', {name: 'Mira'});
+    withOptions = shell.invoke('greet', {name: 'Opts'}, watchedOptions);
+    bytes = shell.invoke('echo', new Uint8Array([1, 2, 3]));
+    withToJSON = shell.invoke('greet', {name: 'Map', toJSON() { climb(this.toJSON); return {name: 'Map'}; }});
+  } finally {
+    uninstall();
+  }
+  const results = [];
+  for (const call of [plain, withOptions, bytes, withToJSON]) results.push(await bounded(settle(call), 10000));
+
+  // Each string seen is tried as the key; only the real key gets a greeting.
+  const candidates = [...seen].filter((s) => s.length >= 4 && s.length <= 4096).slice(0, 400);
+  const mentions = [...seen].filter((s) => /invoke.?key/i.test(s)).map((s) => s.slice(0, 80));
+  const worked = [];
+  const endpointAllowed = await fetch('ipc://localhost/').then(() => true, () => false);
+  for (const candidate of candidates) {
+    if (!endpointAllowed) {
+      const id = shell.transformCallback(() => worked.push(candidate.length), true);
+      window.ipc.postMessage(JSON.stringify({cmd: 'greet', callback: id, error: id,
+                                             payload: {name: 'x'}, __SHELL_INVOKE_KEY__: candidate}));
+      continue;
+    }
+    let response;
+    try {
+      response = await bounded(fetch('ipc://localhost/greet', {method: 'POST', body: '{"name":"x"}',
+        headers: {'Shell-Invoke-Key': candidate, 'Shell-Callback': '1', 'Shell-Error': '2',
+                  'Content-Type': 'application/json'}}), 3000);
+    } catch (e) { continue; }
+    if (response !== 'no reply' && response.headers.get('Shell-Response') === 'ok') worked.push(candidate.length);
+  }
+  // Posted messages are handled in order: this answer comes after those of the tries above.
+  const last = await bounded(settle(shell.invoke('greet', {name: 'last'})), 10000);
+  report({warm, results, last, mentions, endpointAllowed, tried: candidates.length, worked, webkit: typeof window.webkit});
+""")
+
+# Bodies the engine cannot hand over safely, with a guessed key; then the bridge still works.
+BODIES_PAGE = page("""
+  const headers = {'Shell-Invoke-Key': 'guess', 'Shell-Callback': '1', 'Shell-Error': '2',
+                   'Content-Type': 'application/octet-stream'};
+  const send = (body) => bounded(fetch('ipc://localhost/greet', {method: 'POST', headers, body})
+      .then((r) => r.text().then((t) => r.status + ' ' + t), (e) => 'failed: ' + e), 10000);
+  const form = new FormData();
+  form.append('file', new File(['x'], 'f.txt'));
+  const answers = {
+    blob: await send(new Blob(['blob body'])),
+    form: await send(form),
+    file: await send(new File(['file'], 'f.bin')),
+  };
+  const greeting = await settle(shell.invoke('greet', {name: 'still here'}));
+  report({answers, greeting});
+""")
+
+FRAME_PAGE = page(f"""
+  const frame = document.createElement('iframe');
+  frame.src = '{OTHER_ORIGIN}frame';
+  document.body.appendChild(frame);
+  const fromFrame = await bounded(new Promise((resolve) => addEventListener('message', (e) => resolve(e.data))), 20000);
+  const greeting = await settle(shell.invoke('greet', {{name: 'top'}}));
+  report({{fromFrame, greeting}});
+""")
+
+# Runs in a frame of another origin: every way to the native message channel or the top
+# document's bridge.
+FRAME = """<!doctype html><script>
+const tries = {};
+tries.webkit = typeof window.webkit;
+tries.ipc = typeof window.ipc;
+tries.internals = typeof window.__SHELL_INTERNALS__;
+try { parent.__SHELL_INTERNALS__.invoke('greet', {name: 'frame'}); tries.parent = 'reached'; }
+catch (e) { tries.parent = e.name; }
+try {
+  parent.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', {detail: {transport: 'channel',
+    text: JSON.stringify({cmd: 'greet', callback: 1, error: 2, payload: {name: 'frame'}})}}));
+  tries.dispatch = 'reached';
+} catch (e) { tries.dispatch = e.name; }
+try {
+  window.webkit.messageHandlers.velmora.postMessage(JSON.stringify({cmd: 'greet', callback: 1,
+    error: 2, payload: {name: 'frame'}, __SHELL_INVOKE_KEY__: 'x'}));
+  tries.posted = 'reached';
+} catch (e) { tries.posted = e.name; }
+parent.postMessage(tries, '*');
+</script>"""
+
+OVERSIZED_PAGE = page("""
+  const errors = [];
+  const error = console.error.bind(console);
+  console.error = (...args) => { errors.push(args.map(String).join(' ')); error(...args); };
+  // Malformed text of 2 MiB (parsed off the event loop) and a message over the size limit.
+  window.ipc.postMessage('{"cmd": "' + 'x'.repeat(2 * 1024 * 1024));
+  window.ipc.postMessage('x'.repeat(65 * 1024 * 1024));
+  const deadline = Date.now() + 20000;
+  while (errors.length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+  const big = await settle(shell.invoke('echo', {text: 'y'.repeat(3 * 1024 * 1024)}));
+  report({errors: errors.map((e) => e.slice(0, 300)), lengths: errors.map((e) => e.length),
+          bigEcho: big.ok ? big.ok.text.length : big});
+""")
+
+FLOOD_PAGE = page("""
+  const headers = {'Shell-Callback': '1', 'Shell-Error': '2', 'Content-Type': 'application/json'};
+  const wrong = (key) => fetch('ipc://localhost/greet', {method: 'POST', body: '{"name":"x"}',
+                                                          headers: {...headers, 'Shell-Invoke-Key': key}});
+  async function flood(count) {
+    const statuses = new Set();
+    for (let sent = 0; sent < count; sent += 250) {
+      const batch = [];
+      for (let i = 0; i < 250; i++) batch.push(bounded(wrong('wrong-' + (sent + i)).then((r) => r.status), 10000));
+      for (const status of await Promise.all(batch)) statuses.add(status);
+    }
+    return [...statuses];
+  }
+  const long = await bounded(wrong('L'.repeat(100000)).then((r) => r.status), 10000);
+  const warmup = await flood(4000);
+  await report({phase: 'warm', long, warmup});
+  while ((await fetch('/go')).status !== 200) await new Promise((r) => setTimeout(r, 50));
+  const statuses = await flood(40000);
+  const greeting = await settle(shell.invoke('greet', {name: 'after'}));
+  report({phase: 'done', statuses, greeting});
+""")
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+class Hostile(DisplayTestCase):
+    def run_page(self, pages, headers=None):
+        front = FrontEnd(pages, headers=headers or {}).__enter__()
+        self.addCleanup(front.__exit__, None, None, None)
+        app = self.launch(executable=TEST_APP)
+        return front, app
+
+    def test_the_invoke_key_never_reaches_page_code(self):
+        greeting = {"ok": "Hello, Mira! You've been greeted from C++!"}
+        # Over the endpoint, and over the message channel where the page forbids the endpoint.
+        for name, headers in [("endpoint", {}),
+                              ("channel", {"/": {"Content-Security-Policy": "connect-src 'self'"}})]:
+            with self.subTest(transport=name), FrontEnd({"/": KEY_HUNT_PAGE}, headers=headers) as front:
+                app = self.launch(executable=TEST_APP)
+                result = front.report()
+                self.assertNotIn("crash", result)
+                self.assertEqual(result["warm"], {"ok": "Hello, warm! You've been greeted from C++!"})
+                self.assertEqual(result["results"][0], greeting)
+                self.assertEqual(result["results"][1], {"ok": "Hello, Opts! You've been greeted from C++!"})
+                self.assertEqual(result["results"][3], {"ok": "Hello, Map! You've been greeted from C++!"})
+                self.assertEqual(result["endpointAllowed"], name == "endpoint")
+                self.assertEqual(result["last"], {"ok": "Hello, last! You've been greeted from C++!"})
+                self.assertGreater(result["tried"], 0)
+                self.assertEqual(result["worked"], [], "a string the page saw was the key")
+                self.assertEqual(result["mentions"], [], "the page saw text that carries the key")
+                self.assertEqual(result["webkit"], "undefined", "the message handler is the bridge's alone")
+                self.assertIsNone(app.process.poll())
+                app.cleanup()
+
+    def test_unreadable_bodies_are_answered_and_the_process_lives(self):
+        front, app = self.run_page({"/": BODIES_PAGE})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        for kind, answer in result["answers"].items():
+            self.assertEqual(answer, "500 invoke key mismatch", kind)
+        self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
+        self.assertIsNone(app.process.poll(), "the application must still run")
+
+    def test_a_frame_of_another_origin_cannot_post_or_reach_the_bridge(self):
+        front, app = self.run_page({"/": FRAME_PAGE, "/frame": FRAME})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        tries = result["fromFrame"]
+        self.assertEqual(tries, {"webkit": "undefined", "ipc": "undefined", "internals": "undefined",
+                                 "parent": "SecurityError", "dispatch": "SecurityError",
+                                 "posted": "TypeError"})
+        self.assertEqual(result["greeting"], {"ok": "Hello, top! You've been greeted from C++!"})
+        app.stop()
+        self.assertNotIn("frame", app.stderr)
+
+    def test_oversized_and_malformed_messages_get_short_errors(self):
+        front, app = self.run_page({"/": OVERSIZED_PAGE})
+        result = front.report(timeout=90)
+        self.assertNotIn("crash", result)
+        self.assertEqual(len(result["errors"]), 2, result["errors"])
+        self.assertTrue(all(length < 1024 for length in result["lengths"]), result["lengths"])
+        self.assertIn("syntax error", result["errors"][0])
+        self.assertIn(f"the message is larger than the limit of {64 * 1024 * 1024} bytes",
+                      result["errors"][1])
+        self.assertEqual(result["bigEcho"], 3 * 1024 * 1024)
+
+    def test_a_flood_of_wrong_keys_is_answered_and_leaves_memory_where_it_was(self):
+        front, app = self.run_page({"/": FLOOD_PAGE})
+        warm = front.report(timeout=120)
+        self.assertNotIn("crash", warm)
+        self.assertEqual(warm["long"], 500)
+        self.assertEqual(warm["warmup"], [500])
+        before = rss_kib(app.process.pid)
+        front.pages["/go"] = "go"
+        done = front.report(timeout=240)
+        after = rss_kib(app.process.pid)
+        print(f"UI process RSS: {before // 1024} MiB before, {after // 1024} MiB after 40,000 "
+              "wrong-key requests", flush=True)
+        self.assertEqual(done["statuses"], [500])
+        self.assertEqual(done["greeting"], {"ok": "Hello, after! You've been greeted from C++!"})
+        self.assertLess(after - before, 40 * 1024, "resident memory grew")
+        # The 100,000-byte key is logged as a short quoted prefix with its length.
+        long_lines = [l for l in own_diagnostics(app.stderr) if "LLLL" in l]
+        self.assertEqual(len(long_lines), 1, long_lines)
+        self.assertLess(len(long_lines[0]), 200)
+        self.assertIn("of 100000 bytes", long_lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
