@@ -64,7 +64,6 @@ class Host {
 
     virtual bool has_webview(const std::string& webview_label) const = 0;
 
-
     // Runs the event loop until the last window is gone; calls `ready` once first.
     virtual int run(std::function<void()> ready) = 0;
 };

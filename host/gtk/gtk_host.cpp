@@ -65,9 +65,11 @@ void GtkHost::post(std::function<void()> task) {
                     delete_task);
 }
 
-WebKitWebContext* GtkHost::context_for(const WindowSetup& setup) {
+Result<WebKitWebContext*> GtkHost::context_for(const WindowSetup& setup) {
     if (!m_context) {
-        m_context = create_web_context(setup.data_folder, setup.record.proxy_url);
+        auto created = create_web_context(setup.data_folder, setup.record.proxy_url);
+        if (!created) return fail(created.error());
+        m_context = std::move(created).value();
         m_context_folder = setup.data_folder;
         register_bridge_scheme(m_context.get(), this);
     }
@@ -86,6 +88,11 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
         show_missing_runtime_dialog();
         gtk_widget_destroy(GTK_WIDGET(window));
         return fail(k_missing_runtime);
+    }
+    auto context = context_for(setup);
+    if (!context) {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return fail(context.error());
     }
 
     auto state = std::make_unique<WindowState>();
@@ -107,7 +114,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                                                                 k_message_handler_name);
 
     GtkWidget* webview =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(setup),
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
                                 "user-content-manager", state->content.get(), nullptr));
     if (webview == nullptr) {
         gtk_widget_destroy(GTK_WIDGET(window));

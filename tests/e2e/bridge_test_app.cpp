@@ -1,8 +1,9 @@
 // The real shell with a few extra application commands that only the tests need: echoes in both
-// body forms, a reply of a chosen size, and a reply that comes late from another thread.
-#include <chrono>
+// body forms, a reply of a chosen size, and replies held back until the page releases them.
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/command_router.hpp"
 #include "app/run.hpp"
@@ -12,6 +13,9 @@ namespace {
 using velmora::bridge::Bytes;
 using velmora::bridge::Invocation;
 using velmora::bridge::Json;
+
+std::mutex held_mutex;
+std::vector<velmora::bridge::Responder> held;
 
 bool test_commands(Invocation& call) {
     const std::string& command = call.request.command;
@@ -34,11 +38,23 @@ bool test_commands(Invocation& call) {
         }
         return true;
     }
-    if (command == "slow") {
-        std::thread([responder = std::move(call.responder)]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            responder.resolve("late");
-        }).detach();
+    if (command == "held") {
+        const std::lock_guard lock(held_mutex);
+        held.push_back(std::move(call.responder));
+        return true;
+    }
+    if (command == "release_held") {
+        std::vector<velmora::bridge::Responder> released;
+        {
+            const std::lock_guard lock(held_mutex);
+            released.swap(held);
+        }
+        const std::size_t count = released.size();
+        // Answered from another thread, as a real worker would.
+        std::thread([released = std::move(released)]() mutable {
+            for (auto& responder : released) responder.resolve("late");
+        }).join();
+        call.responder.resolve(count);
         return true;
     }
     return velmora::app::command_router(call);

@@ -117,15 +117,21 @@ HOSTILE_PAGE = page("""
   report({attempts, spoofed, greeting});
 """)
 
+# The first document starts a command that is held until the reloaded document releases it, so
+# its reply always arrives after the document that asked for it is gone.
 RELOAD_PAGE = page("""
   if (!sessionStorage.getItem('reloaded')) {
     sessionStorage.setItem('reloaded', '1');
-    shell.invoke('slow').then((v) => report({unexpected: v}));
-    setTimeout(() => location.reload(), 100);
+    shell.invoke('held').then((v) => report({unexpected: v}));
+    location.reload();
     return;
   }
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  report({warnings});
+  const released = await shell.invoke('release_held');
+  const deadline = Date.now() + 30000;
+  while (warnings.length === 0 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  report({released, warnings});
 """)
 
 
@@ -211,6 +217,7 @@ class Bridge(DisplayTestCase):
 
     def test_reply_after_a_reload_only_warns(self):
         result, _ = self.run_page(RELOAD_PAGE)
+        self.assertEqual(result["released"], 1, result)
         self.assertEqual(len(result["warnings"]), 1, result)
         self.assertTrue(result["warnings"][0].startswith("[SHELL] Couldn't find callback id "),
                         result)
