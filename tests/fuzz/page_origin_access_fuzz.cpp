@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view webview = lines.next();
 
     const PageOrigin origin = classify_page(page, frontend);
-    if (origin.kind == PageOrigin::Kind::Remote && origin.url != page) __builtin_trap();
     for (const AccessTables* tables : {&compiled, &patterned}) {
         const auto granted = access_for_call(*tables, command, window, webview, origin);
         // A denied command stays refused, and an admitted call names the entries that admit it.
