@@ -2,14 +2,17 @@
 PRESET ?= local
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
+# Extra configure arguments, e.g. CMAKE_ARGS=-DVELMORA_FRONTEND_URL=http://127.0.0.1:47900/
+CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench package format clean
+.PHONY: deps configure build run test bench package asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
@@ -29,8 +32,26 @@ package: deps
 	@cmake --build --preset release -j $(JOBS)
 	@python3 packaging/build_deb.py build/release/app/velmora-app build/package
 
+# Unit and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The threaded unit tests under ThreadSanitizer.
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
+
+# Every fuzz target for FUZZ_SECONDS each, starting from the seeds in tests/fuzz/corpus.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@cmake --preset fuzz $(CMAKE_ARGS) >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@bash tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+
+format-check: deps
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf build

@@ -38,6 +38,22 @@ def serve():
     return server
 
 
+def wait_for_settled_screen(probe, shot, timeout=20):
+    """Takes screenshots until two in a row are identical: the page has painted and nothing
+    changes any more. The last one stays in `shot`. False if the screen never settles."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while time.monotonic() < deadline:
+        if probe.screenshot(shot):
+            with open(shot, "rb") as file:
+                current = file.read()
+            if current == previous:
+                return True
+            previous = current
+        time.sleep(0.25)
+    return False
+
+
 def run_headless(app, build):
     probe_tool = os.path.join(build, "tools", "x11_probe")
     with desktop.VirtualDisplay() as display:
@@ -49,9 +65,10 @@ def run_headless(app, build):
             app_process.kill()
             print("velmora-app did not show its window", file=sys.stderr)
             return 1
-        time.sleep(2)  # let the page paint
         shot = os.path.join(ROOT, "build", "demo-screenshot.png")
-        probe.screenshot(shot)
+        if not wait_for_settled_screen(probe, shot):
+            print("the screen did not settle; the screenshot may show the page mid-paint",
+                  file=sys.stderr)
         print(f"velmora-app is showing the demo front end ({window[1]}x{window[2]}).")
         print(f"Screenshot saved to {shot}")
         probe.close("velmora-app")

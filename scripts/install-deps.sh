@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, and nothing else.
+# `install-deps.sh fuzz` adds Debian's clang and its libFuzzer runtime for the fuzz targets.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -9,11 +10,18 @@ packages=(
     nlohmann-json3-dev liburiparser-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core python3
+    nodejs clang-format
     dbus-daemon python3-gi
     xdotool xsettingsd
     dpkg-dev binutils lintian desktop-file-utils
     webkit2gtk-driver python3-selenium
 )
+for group in "$@"; do
+    case "$group" in
+        fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+        *) echo "unknown package group: $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

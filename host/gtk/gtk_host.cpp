@@ -151,9 +151,11 @@ void GtkHost::post(std::function<void()> task) {
                     delete_task);
 }
 
-WebKitWebContext* GtkHost::context_for(const WindowSetup& setup) {
+Result<WebKitWebContext*> GtkHost::context_for(const WindowSetup& setup) {
     if (!m_context) {
-        m_context = create_web_context(setup.data_folder, setup.record.proxy_url);
+        auto created = create_web_context(setup.data_folder, setup.record.proxy_url);
+        if (!created) return fail(created.error());
+        m_context = std::move(created).value();
         m_context_folder = setup.data_folder;
         register_bridge_scheme(m_context.get(), this);
         m_automation = automation_requested();
@@ -175,6 +177,11 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
         gtk_widget_destroy(GTK_WIDGET(window));
         return fail(k_missing_runtime);
     }
+    auto context = context_for(setup);
+    if (!context) {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return fail(context.error());
+    }
 
     auto state = std::make_unique<WindowState>();
     state->label = setup.record.label;
@@ -191,10 +198,9 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     webkit_user_content_manager_register_script_message_handler_in_world(
         state->content.get(), k_message_handler_name, k_bridge_script_world);
 
-    // The context decides whether this web view may be automated: make it first.
-    WebKitWebContext* context = context_for(setup);
+    // The context (made above) decides whether this web view may be automated.
     GtkWidget* webview = GTK_WIDGET(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager",
                      state->content.get(), "is-controlled-by-automation", m_automation, nullptr));
     if (webview == nullptr) {
         gtk_widget_destroy(GTK_WIDGET(window));

@@ -98,7 +98,7 @@ class GtkHost final : public Host {
     void forget_window(GtkWindow* window);
 
   private:
-    WebKitWebContext* context_for(const WindowSetup& setup);
+    Result<WebKitWebContext*> context_for(const WindowSetup& setup);
 
     bool m_runtime_available;
     std::thread::id m_loop_thread = std::this_thread::get_id();
@@ -112,8 +112,8 @@ class GtkHost final : public Host {
 // Parts of window creation, one file each.
 Result<GtkWindow*> create_native_window(const manifest::WindowRecord& record,
                                         const std::vector<std::uint8_t>& icon_rgba, int icon_size);
-GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
-                                                const std::optional<std::string>& proxy_url);
+Result<GObjectPtr<WebKitWebContext>> create_web_context(
+    const std::string& data_folder, const std::optional<std::string>& proxy_url);
 void register_bridge_scheme(WebKitWebContext* context, GtkHost* host);
 void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord& record);
 void show_missing_runtime_dialog();

@@ -1,6 +1,8 @@
 // The web view's engine side: its profile folder, proxy and settings.
 #include <glib/gstdio.h>
 
+#include <cerrno>
+
 #include "host/gtk/gtk_host.hpp"
 #include "manifest/permissions/content_origin.hpp"
 #include "support/url.hpp"
@@ -28,10 +30,16 @@ void answer_content_request(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> create_web_context(const std::string& data_folder,
-                                                const std::optional<std::string>& proxy_url) {
+Result<GObjectPtr<WebKitWebContext>> create_web_context(
+    const std::string& data_folder, const std::optional<std::string>& proxy_url) {
+    // Without its folder the engine would run on with nothing persisted and the page would lose
+    // its stored data on every start, silently: refuse to start instead.
+    if (g_mkdir_with_parents(data_folder.c_str(), 0700) != 0) {
+        const int reason = errno;
+        return fail("failed to create webview: cannot create the data folder " + data_folder +
+                    ": " + g_strerror(reason));
+    }
     const std::string cache_folder = data_folder + "/cache";
-    g_mkdir_with_parents(data_folder.c_str(), 0700);
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
                                         "base-cache-directory", cache_folder.c_str(), nullptr));

@@ -1,9 +1,10 @@
 // The real shell with a few extra application commands that only the tests and benchmarks need:
-// echoes in both body forms, a reply of a chosen size, a reply that comes late from another
-// thread, and commands that drive page channels, native events and the window.
-#include <chrono>
+// echoes in both body forms, a reply of a chosen size, replies held back until the page releases
+// them, and commands that drive page channels, native events and the window.
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/command_router.hpp"
 #include "app/run.hpp"
@@ -19,6 +20,9 @@ using velmora::bridge::Bytes;
 using velmora::bridge::Invocation;
 using velmora::bridge::Json;
 using namespace velmora::shell;
+
+std::mutex held_mutex;
+std::vector<velmora::bridge::Responder> held;
 
 bool test_commands(Invocation& call) {
     const std::string& command = call.request.command;
@@ -41,11 +45,23 @@ bool test_commands(Invocation& call) {
         }
         return true;
     }
-    if (command == "slow") {
-        std::thread([responder = std::move(call.responder)]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            responder.resolve("late");
-        }).detach();
+    if (command == "held") {
+        const std::lock_guard lock(held_mutex);
+        held.push_back(std::move(call.responder));
+        return true;
+    }
+    if (command == "release_held") {
+        std::vector<velmora::bridge::Responder> released;
+        {
+            const std::lock_guard lock(held_mutex);
+            released.swap(held);
+        }
+        const std::size_t count = released.size();
+        // Answered from another thread, as a real worker would.
+        std::thread([released = std::move(released)]() mutable {
+            for (auto& responder : released) responder.resolve("late");
+        }).join();
+        call.responder.resolve(count);
         return true;
     }
     return velmora::app::command_router(call);

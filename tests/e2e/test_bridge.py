@@ -114,15 +114,30 @@ HOSTILE_PAGE = page("""
   report({attempts, spoofed, greeting});
 """)
 
+# The first document starts a command that is held until the reloaded document releases it, so
+# its reply always arrives after the document that asked for it is gone. The page is served with
+# the endpoint blocked: the call then goes out once, through the message channel, whose replies
+# are scripts run in whatever document the web view shows.
 RELOAD_PAGE = page("""
+  async function until(condition) {
+    for (const deadline = Date.now() + 30000; !(await condition());) {
+      if (Date.now() > deadline) throw new Error('timed out');
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
   if (!sessionStorage.getItem('reloaded')) {
     sessionStorage.setItem('reloaded', '1');
-    shell.invoke('slow').then((v) => report({unexpected: v}));
-    setTimeout(() => location.reload(), 100);
+    shell.invoke('held').then((v) => report({unexpected: v}));
+    // The switch to the message channel is announced just before the call is posted.
+    await until(() => warnings.length > 0);
+    location.reload();
     return;
   }
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  report({warnings});
+  let released = 0;
+  await until(async () => (released = await shell.invoke('release_held')) > 0);
+  const lost = (w) => w.startsWith("[SHELL] Couldn't find callback id ");
+  await until(() => warnings.some(lost));
+  report({released, lost: warnings.filter(lost)});
 """)
 
 
@@ -206,10 +221,10 @@ class Bridge(DisplayTestCase):
         self.assertIsNone(app.process.poll(), "the application must still run")
 
     def test_reply_after_a_reload_only_warns(self):
-        result, _ = self.run_page(RELOAD_PAGE)
-        self.assertEqual(len(result["warnings"]), 1, result)
-        self.assertTrue(result["warnings"][0].startswith("[SHELL] Couldn't find callback id "),
-                        result)
+        result, _ = self.run_page(
+            RELOAD_PAGE, headers={"Content-Security-Policy": "connect-src 'self'"})
+        self.assertEqual(result["released"], 1, result)
+        self.assertEqual(len(result["lost"]), 1, result)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,29 @@ class MainWindow(DisplayTestCase):
             self.assertEqual(second.wait(), 0)
 
 
+class UnusableDataFolder(DisplayTestCase):
+    def test_ends_with_the_webview_failure_and_status_101_before_any_page_loads(self):
+        # A file where the folder, or one of its parents, should be: mkdir fails even as root.
+        cases = {"file in its place": ("data", "com.brenk.velmora-app"),
+                 "file in place of a parent": ("data",)}
+        for name, parts in cases.items():
+            with self.subTest(name), FrontEnd({"/": COUNTER_PAGE}) as front:
+                home, env = harness.desktop.fresh_home()
+                self.addCleanup(harness.desktop.remove_home, home)
+                blocker = os.path.join(home, *parts)
+                os.makedirs(os.path.dirname(blocker), exist_ok=True)
+                with open(blocker, "w") as file:
+                    file.write("not a folder")
+                app = self.launch(env_home=(home, env))
+                self.assertEqual(app.wait(), 101, app.stderr)
+                self.assertEqual(
+                    harness.own_diagnostics(app.stderr),
+                    ["Failed to setup app: runtime error: failed to create webview: cannot create "
+                     f"the data folder {os.path.join(home, 'data', 'com.brenk.velmora-app')}: "
+                     "Not a directory"])
+                self.assertEqual(front.requests, [], "no page may load without its data folder")
+
+
 class NoDisplay(unittest.TestCase):
     def test_event_loop_failure_ends_with_its_diagnostic_and_status_101(self):
         home, env = harness.desktop.fresh_home()

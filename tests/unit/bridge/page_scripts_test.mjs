@@ -121,8 +121,10 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
   return page
 }
 
-async function waitFor(condition) {
-  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 1))
+// Bounded by time, not by a count of turns: a loaded machine may need many turns.
+async function waitFor(condition, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs
+  while (!condition() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 1))
   assert.ok(condition(), 'condition not reached')
 }
 

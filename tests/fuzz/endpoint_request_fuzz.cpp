@@ -1,0 +1,35 @@
+// The bridge endpoint's request decoding, fed whole requests as a page could send them.
+// Input: method, address, then "name: value" header lines up to an empty line, then the body.
+#include <cstdint>
+#include <variant>
+
+#include "bridge/endpoint.hpp"
+#include "tests/fuzz/fuzz_input.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velmora::bridge;
+    velmora::fuzz::Lines lines(data, size);
+    HttpRequest request;
+    request.method = lines.next();
+    request.uri = lines.next();
+    for (std::string_view line = lines.next(); !line.empty(); line = lines.next()) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            request.headers.push_back({std::string(line), ""});
+            continue;
+        }
+        std::string_view value = line.substr(colon + 1);
+        if (value.starts_with(' ')) value.remove_prefix(1);
+        request.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    }
+    const std::string_view body = lines.rest();
+    request.body.assign(body.begin(), body.end());
+
+    const auto webview = size % 2 == 0 ? WebViewState::Present : WebViewState::Gone;
+    const EndpointDecoding decoded = decode_endpoint_request(std::move(request), webview, "main");
+    if (const auto* response = std::get_if<HttpResponse>(&decoded)) {
+        // A refusal is always an error status with the text that explains it.
+        if (response->status < 200 || response->status > 599) __builtin_trap();
+    }
+    return 0;
+}
