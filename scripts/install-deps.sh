@@ -13,13 +13,15 @@ packages=(
     xdotool xsettingsd
     dpkg-dev binutils lintian desktop-file-utils
     webkit2gtk-driver python3-selenium
-    nodejs npm
+    nodejs
 )
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Some node builds bring npm along; Debian's ships it as its own package.
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -ne 0 ]; then
     echo "installing: ${missing[*]}"
     sudo=()
