@@ -1,5 +1,7 @@
 #include "shell/app_group/app_commands.hpp"
 
+#include <velmora/build_config.hpp>
+
 #include "manifest/bundle_type.hpp"
 
 namespace velmora::shell {
@@ -11,11 +13,31 @@ Result<Json> bundle_type(CommandContext&, NoArgs) {
     return type ? Json(*type) : Json();
 }
 
+Result<Json> identifier(CommandContext& context, NoArgs) {
+    return Json(context.manifest().identity.identifier);
+}
+
+Result<Json> name(CommandContext& context, NoArgs) {
+    return Json(context.manifest().package.name);
+}
+
+Result<Json> version(CommandContext& context, NoArgs) {
+    return Json(context.manifest().identity.version);
+}
+
+Result<Json> shell_version(CommandContext&, NoArgs) {
+    return Json(build_config::shell_version);
+}
+
 }  // namespace
 
 CommandTable app_commands() {
     return {
         command<bundle_type>("bundle_type"),
+        command<identifier>("identifier"),
+        command<name>("name"),
+        command<version>("version"),
+        command<shell_version>("shell_version"),
     };
 }
 
