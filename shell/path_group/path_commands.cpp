@@ -78,14 +78,10 @@ Result<Json> resolve_directory(CommandContext& context, DirectoryArgs args) {
 
 CommandTable path_commands() {
     return {
-        command<basename>("basename"),
-        command<dirname>("dirname"),
-        command<extname>("extname"),
-        command<is_absolute>("is_absolute"),
-        command<normalize>("normalize"),
-        command<join>("join"),
-        command<resolve>("resolve"),
-        command<resolve_directory>("resolve_directory"),
+        command<basename>("basename"),   command<dirname>("dirname"),
+        command<extname>("extname"),     command<is_absolute>("is_absolute"),
+        command<normalize>("normalize"), command<join>("join"),
+        command<resolve>("resolve"),     command<resolve_directory>("resolve_directory"),
     };
 }
 

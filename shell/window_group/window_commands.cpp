@@ -23,7 +23,8 @@ struct PointArgs {
                    field("x", &PointArgs::x, as_number), field("y", &PointArgs::y, as_number)};
 };
 
-Result<host::Window*> find_window(CommandContext& context, const std::optional<std::string>& label) {
+Result<host::Window*> find_window(CommandContext& context,
+                                  const std::optional<std::string>& label) {
     const std::string& wanted = label ? *label : context.window_label();
     host::Window* window = context.host().window(wanted);
     if (!window) return fail("window not found: " + wanted);
@@ -69,28 +70,72 @@ Result<Json> get_all_webviews(CommandContext& context, NoArgs) {
 }
 
 using host::Window;
-Json inner_size(const Window& w) { return size_json(w.inner_size()); }
-Json outer_size(const Window& w) { return size_json(w.outer_size()); }
-Json inner_position(const Window& w) { return position_json(w.inner_position()); }
-Json outer_position(const Window& w) { return position_json(w.outer_position()); }
-Json scale_factor(const Window& w) { return w.scale_factor(); }
-Json theme(const Window& w) { return w.theme() == host::Theme::Dark ? "dark" : "light"; }
-Json title(const Window& w) { return w.title(); }
-Json is_focused(const Window& w) { return w.is_focused(); }
-Json is_maximized(const Window& w) { return w.is_maximized(); }
-Json is_minimized(const Window& w) { return w.is_minimized(); }
-Json is_fullscreen(const Window& w) { return w.is_fullscreen(); }
-Json is_visible(const Window& w) { return w.is_visible(); }
-Json is_decorated(const Window& w) { return w.is_decorated(); }
-Json is_resizable(const Window& w) { return w.is_resizable(); }
-Json is_maximizable(const Window& w) { return w.is_maximizable(); }
-Json is_minimizable(const Window& w) { return w.is_minimizable(); }
-Json is_closable(const Window& w) { return w.is_closable(); }
-Json is_enabled(const Window& w) { return w.is_enabled(); }
-Json is_always_on_top(const Window& w) { return w.is_always_on_top(); }
-Json current_monitor(const Window& w) { return optional_monitor(w.current_monitor()); }
-Json primary_monitor(const Window& w) { return optional_monitor(w.primary_monitor()); }
-Json cursor_position(const Window& w) { return position_json(w.cursor_position()); }
+Json inner_size(const Window& w) {
+    return size_json(w.inner_size());
+}
+Json outer_size(const Window& w) {
+    return size_json(w.outer_size());
+}
+Json inner_position(const Window& w) {
+    return position_json(w.inner_position());
+}
+Json outer_position(const Window& w) {
+    return position_json(w.outer_position());
+}
+Json scale_factor(const Window& w) {
+    return w.scale_factor();
+}
+Json theme(const Window& w) {
+    return w.theme() == host::Theme::Dark ? "dark" : "light";
+}
+Json title(const Window& w) {
+    return w.title();
+}
+Json is_focused(const Window& w) {
+    return w.is_focused();
+}
+Json is_maximized(const Window& w) {
+    return w.is_maximized();
+}
+Json is_minimized(const Window& w) {
+    return w.is_minimized();
+}
+Json is_fullscreen(const Window& w) {
+    return w.is_fullscreen();
+}
+Json is_visible(const Window& w) {
+    return w.is_visible();
+}
+Json is_decorated(const Window& w) {
+    return w.is_decorated();
+}
+Json is_resizable(const Window& w) {
+    return w.is_resizable();
+}
+Json is_maximizable(const Window& w) {
+    return w.is_maximizable();
+}
+Json is_minimizable(const Window& w) {
+    return w.is_minimizable();
+}
+Json is_closable(const Window& w) {
+    return w.is_closable();
+}
+Json is_enabled(const Window& w) {
+    return w.is_enabled();
+}
+Json is_always_on_top(const Window& w) {
+    return w.is_always_on_top();
+}
+Json current_monitor(const Window& w) {
+    return optional_monitor(w.current_monitor());
+}
+Json primary_monitor(const Window& w) {
+    return optional_monitor(w.primary_monitor());
+}
+Json cursor_position(const Window& w) {
+    return position_json(w.cursor_position());
+}
 Json available_monitors(const Window& w) {
     Json monitors = Json::array();
     for (const host::Monitor& monitor : w.monitors()) monitors.push_back(monitor_json(monitor));
@@ -119,8 +164,7 @@ std::optional<host::Monitor> monitor_at(const std::vector<host::Monitor>& monito
     for (const host::Monitor& monitor : monitors) {
         const double left = monitor.position.x;
         const double top = monitor.position.y;
-        if (x >= left && x < left + monitor.size.width && y >= top &&
-            y < top + monitor.size.height)
+        if (x >= left && x < left + monitor.size.width && y >= top && y < top + monitor.size.height)
             return monitor;
     }
     return std::nullopt;

@@ -78,18 +78,17 @@ DirectoryEnvironment environment(std::map<std::string, std::string> variables,
 
 TEST(BaseDirectories, FollowTheXdgVariablesAndTheirDefaults) {
     const auto bare = environment({{"HOME", "/home/ann"}});
-    const auto custom = environment(
-        {{"HOME", "/home/ann"},
-         {"XDG_CONFIG_HOME", "/cfg"},
-         {"XDG_DATA_HOME", "/data/"},
-         {"XDG_CACHE_HOME", "relative/ignored"},
-         {"XDG_RUNTIME_DIR", "/run/user/1000"},
-         {"TMPDIR", "/var/tmp"}},
-        {{"/cfg/user-dirs.dirs",
-          "# written by xdg-user-dirs-update\n"
-          "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-          "XDG_MUSIC_DIR=\"/media/music\"\n"
-          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"}});
+    const auto custom = environment({{"HOME", "/home/ann"},
+                                     {"XDG_CONFIG_HOME", "/cfg"},
+                                     {"XDG_DATA_HOME", "/data/"},
+                                     {"XDG_CACHE_HOME", "relative/ignored"},
+                                     {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                     {"TMPDIR", "/var/tmp"}},
+                                    {{"/cfg/user-dirs.dirs",
+                                      "# written by xdg-user-dirs-update\n"
+                                      "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                      "XDG_MUSIC_DIR=\"/media/music\"\n"
+                                      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"}});
     struct Case {
         const DirectoryEnvironment& env;
         const char* name;

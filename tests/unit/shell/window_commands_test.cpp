@@ -111,14 +111,13 @@ TEST_F(WindowCommands, GettersAnswerInTheShapesThePageApiReads) {
 
 TEST_F(WindowCommands, MonitorFromPointFindsTheMonitorHoldingIt) {
     const std::tuple<double, double, Json> cases[] = {
-        {10, 10, "Left"},
-        {1919.5, 1079, "Left"},
+        {10, 10, "Left"},     {1919.5, 1079, "Left"},
         {1920, 0, nullptr},  // the unnamed right monitor
-        {5000, 10, "absent"},
-        {-1, 10, "absent"},
+        {5000, 10, "absent"}, {-1, 10, "absent"},
     };
     for (const auto& [x, y, name] : cases) {
-        auto [ok, reply] = call("window", window_commands(), "monitor_from_point", {{"x", x}, {"y", y}});
+        auto [ok, reply] =
+            call("window", window_commands(), "monitor_from_point", {{"x", x}, {"y", y}});
         ASSERT_TRUE(ok) << reply;
         if (name == "absent") {
             EXPECT_TRUE(reply.is_null()) << x;
@@ -126,14 +125,16 @@ TEST_F(WindowCommands, MonitorFromPointFindsTheMonitorHoldingIt) {
             EXPECT_EQ(reply["name"], name) << x;
         }
     }
-    auto [ok, reply] = call("window", window_commands(), "monitor_from_point", {{"x", "1"}, {"y", 2}});
+    auto [ok, reply] =
+        call("window", window_commands(), "monitor_from_point", {{"x", "1"}, {"y", 2}});
     EXPECT_FALSE(ok);
     EXPECT_NE(reply.get<std::string>().find("expected a number"), std::string::npos) << reply;
 }
 
 TEST_F(WindowCommands, ALabelPicksTheWindowAndAnUnknownOneFails) {
     window(1).maximized = true;
-    EXPECT_EQ(call("window", window_commands(), "is_maximized", {{"label", "second"}}).second, true);
+    EXPECT_EQ(call("window", window_commands(), "is_maximized", {{"label", "second"}}).second,
+              true);
     EXPECT_EQ(call("window", window_commands(), "is_maximized").second, false);
     auto [ok, reply] = call("window", window_commands(), "title", {{"label", "gone"}});
     EXPECT_FALSE(ok);
