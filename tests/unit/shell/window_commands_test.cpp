@@ -172,5 +172,15 @@ TEST_F(WindowCommands, AppCommandsReportTheManifest) {
         EXPECT_EQ(call("app", app_commands(), command).second, expected) << command;
 }
 
+TEST_F(WindowCommands, AppListenersAreHeldUntilRemovedOnce) {
+    const Json listener = {{"event", "back"}, {"handler", "__CHANNEL__:12"}};
+    EXPECT_TRUE(call("app", app_commands(), "register_listener", listener).first);
+    const Json removal = {{"event", "back"}, {"channelId", 12}};
+    EXPECT_TRUE(call("app", app_commands(), "remove_listener", removal).first);
+    auto [ok, reply] = call("app", app_commands(), "remove_listener", removal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reply, "no listener for `back` with channel 12");
+}
+
 }  // namespace
 }  // namespace velmora::shell
