@@ -54,7 +54,7 @@ class PageApi(DisplayTestCase):
         env = dict(os.environ, DISPLAY=self.xvfb.display)
         run = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True,
                                            capture_output=True, text=True, timeout=30).stdout
-        window = run("search", "--name", f"^{title}$").split()[0]
+        window = run("search", "--onlyvisible", "--name", f"^{title}$").split()[0]
         values = dict(line.split("=", 1) for line in run("getwindowgeometry", "--shell", window).split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
