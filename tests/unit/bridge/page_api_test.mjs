@@ -236,3 +236,16 @@ test('a new window emits created or error to its own listeners', async () => {
     assert.deepEqual(page.calls[0].payload, { options: { url: '/x', label: 'second' } })
   }
 })
+
+test('every member of every module is declared in the TypeScript declarations', () => {
+  const declarations = source('bridge/scripts/page_api.d.ts')
+  const { api } = makePage()
+  for (const [name, module] of Object.entries(api)) {
+    const interfaceName = `${name.charAt(0).toUpperCase()}${name.slice(1)}Module`
+    const start = declarations.indexOf(`interface ${interfaceName} {`)
+    assert.notEqual(start, -1, `${interfaceName} is not declared`)
+    const body = declarations.slice(start, declarations.indexOf('\n  }', start))
+    for (const member of Object.keys(module))
+      assert.match(body, new RegExp(`\\n\\s+(readonly )?${member}[(<:?]`), `${name}.${member}`)
+  }
+})
