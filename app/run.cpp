@@ -153,8 +153,8 @@ void run(const StartupOptions& options) {
     shell::PageDelivery delivery(host);
     shell::Events events(delivery);
     shell::CloseRequests close_requests(events);
-    shell::ShellServices shell_services{host,     **gate, workers,
-                                        delivery, events, bridge.channel_data()};
+    shell::ShellServices shell_services{
+        host, **gate, workers, delivery, events, bridge.channel_data(), manifest};
     for (shell::Plugin& group : groups)
         router.register_plugin(
             group.name,

@@ -81,6 +81,8 @@ class Host {
 
     // The window labelled `label`, or nullptr when there is none. Event-loop thread only.
     virtual Window* window(const std::string& label) = 0;
+    // The labels of every window, in label order. Event-loop thread only.
+    virtual std::vector<std::string> window_labels() const = 0;
 
     // Whether the calling thread is the event-loop thread.
     virtual bool on_loop_thread() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A native window as the core sees it, and the events a window reports. Sizes and positions are
 // in physical pixels (logical pixels times the window's scale factor).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct PhysicalPosition {
 
 enum class Theme { Light, Dark };
 
+// A monitor of the desktop, its area in physical pixels of the desktop's coordinate space.
+struct Monitor {
+    std::string name;
+    PhysicalSize size;
+    PhysicalPosition position;
+    double scale_factor = 1.0;
+};
+
 // Operations on one window; event-loop thread only. A Window pointer is valid until the window
 // is destroyed, so callers ask the host for it again instead of keeping it.
 class Window {
@@ -36,10 +45,34 @@ class Window {
     virtual double scale_factor() const = 0;
     virtual bool is_focused() const = 0;
     virtual Theme theme() const = 0;
+    virtual std::string title() const = 0;
+
+    // State as the window manager reports it.
+    virtual bool is_maximized() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_decorated() const = 0;
+    virtual bool is_resizable() const = 0;
+    virtual bool is_maximizable() const = 0;
+    virtual bool is_minimizable() const = 0;
+    virtual bool is_closable() const = 0;
+    virtual bool is_enabled() const = 0;
+    virtual bool is_always_on_top() const = 0;
+
+    // The monitors of the window's display, the one holding most of the window, and the one
+    // the desktop calls primary (none when it names none).
+    virtual std::vector<Monitor> monitors() const = 0;
+    virtual std::optional<Monitor> current_monitor() const = 0;
+    virtual std::optional<Monitor> primary_monitor() const = 0;
+    // The pointer's position on the window's display, physical pixels.
+    virtual PhysicalPosition cursor_position() const = 0;
 
     virtual void set_inner_size(PhysicalSize size) = 0;
     virtual void set_outer_position(PhysicalPosition position) = 0;
     virtual void focus() = 0;
+    // Maximizes a window that is not, restores one that is.
+    virtual void toggle_maximize() = 0;
     // Asks to close the window as the user's close button does: the page may hold it back.
     virtual void close() = 0;
     // Destroys the window at once.

@@ -6,6 +6,7 @@
 
 namespace velmora::manifest {
 namespace scripts {
+extern const std::string_view shell_page_api_js;
 extern const std::string_view opener_page_api_js;
 }  // namespace scripts
 namespace {
@@ -66,7 +67,7 @@ Result<AppManifest> build_manifest_from(const ManifestSource& source) {
     manifest.default_window_icon =
         RgbaIcon{icons::default_window_icon_rgba, icons::k_default_window_icon_size,
                  icons::k_default_window_icon_size};
-    manifest.global_page_api_scripts = {scripts::opener_page_api_js};
+    manifest.global_page_api_scripts = {scripts::shell_page_api_js, scripts::opener_page_api_js};
     return manifest;
 }
 

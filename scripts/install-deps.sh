@@ -15,6 +15,7 @@ packages=(
     xdotool xsettingsd
     dpkg-dev binutils lintian desktop-file-utils
     webkit2gtk-driver python3-selenium
+    nodejs
 )
 for group in "$@"; do
     case "$group" in
@@ -27,11 +28,18 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Some node builds bring npm along; Debian's ships it as its own package.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "installing: ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-echo "installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The TypeScript compiler that checks the page API's declarations, pinned by its lock file.
+typescript="$(dirname "$0")/../tools/typescript"
+[ -x "$typescript/node_modules/.bin/tsc" ] ||
+    npm ci --prefix "$typescript" --no-audit --no-fund --loglevel=error

@@ -2,6 +2,8 @@
 
 #include "shell/app_group/app_commands.hpp"
 #include "shell/events/event_plugin.hpp"
+#include "shell/path_group/path_commands.hpp"
+#include "shell/window_group/window_commands.hpp"
 
 namespace velmora::shell {
 
@@ -10,10 +12,10 @@ std::vector<Plugin> builtin_groups() {
     const auto add = [&groups](const char* name, CommandTable commands) {
         groups.push_back(Plugin{name, {}, std::move(commands), {}});
     };
-    add("path", {});
+    add("path", path_commands());
     add("event", event_commands());
-    add("window", {});
-    add("webview", {});
+    add("window", window_commands());
+    add("webview", webview_commands());
     add("app", app_commands());
     add("resources", {});
     add("image", {});

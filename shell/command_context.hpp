@@ -49,6 +49,7 @@ class CommandContext {
     bridge::ChannelDataQueue& channel_data() { return m_services.channel_data; }
     PageDelivery& delivery() { return m_services.delivery; }
     host::Host& host() { return m_services.host; }
+    const manifest::AppManifest& manifest() const { return m_services.manifest; }
     // The calling window, nullptr when it is gone. Event-loop thread only.
     host::Window* window() { return m_services.host.window(window_label()); }
 

@@ -2,6 +2,7 @@
 // The parts of the running shell that command handlers reach through their context.
 #include "bridge/channel_data.hpp"
 #include "host/host.hpp"
+#include "manifest/app_manifest.hpp"
 #include "manifest/permissions/permission_gate.hpp"
 #include "support/worker_pool.hpp"
 
@@ -17,6 +18,7 @@ struct ShellServices {
     PageDelivery& delivery;
     Events& events;
     bridge::ChannelDataQueue& channel_data;
+    const manifest::AppManifest& manifest;
 };
 
 }  // namespace velmora::shell

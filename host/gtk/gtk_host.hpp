@@ -30,6 +30,23 @@ class NativeWindow final : public host::Window {
     double scale_factor() const override;
     bool is_focused() const override;
     Theme theme() const override;
+    std::string title() const override;
+    bool is_maximized() const override;
+    bool is_minimized() const override;
+    bool is_fullscreen() const override;
+    bool is_visible() const override;
+    bool is_decorated() const override;
+    bool is_resizable() const override;
+    bool is_maximizable() const override;
+    bool is_minimizable() const override;
+    bool is_closable() const override;
+    bool is_enabled() const override;
+    bool is_always_on_top() const override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Monitor> current_monitor() const override;
+    std::optional<Monitor> primary_monitor() const override;
+    PhysicalPosition cursor_position() const override;
+    void toggle_maximize() override;
     void set_inner_size(PhysicalSize size) override;
     void set_outer_position(PhysicalPosition position) override;
     void focus() override;
@@ -92,7 +109,7 @@ class GtkHost final : public Host {
 
     // Signal handlers reach the host through these.
     WindowState* find_by_webview(WebKitWebView* webview);
-    std::vector<std::string> window_labels() const;
+    std::vector<std::string> window_labels() const override;
     // The web view an automation session drives: the main window's, or none.
     WebKitWebView* automation_web_view();
     void forget_window(GtkWindow* window);

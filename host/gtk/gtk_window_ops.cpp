@@ -26,6 +26,27 @@ GdkRectangle frame_extents(GtkWindow* window) {
     return frame;
 }
 
+GdkWindowState gdk_state(GtkWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    return gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
+}
+
+// GDK gives monitor areas in logical pixels of the desktop; every monitor has its own scale.
+Monitor describe(GdkMonitor* monitor) {
+    GdkRectangle area{0, 0, 0, 0};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    return Monitor{model ? model : "",
+                   {to_physical(area.width, scale), to_physical(area.height, scale)},
+                   {to_physical(area.x, scale), to_physical(area.y, scale)},
+                   static_cast<double>(scale)};
+}
+
+GdkDisplay* display_of(GtkWindow* window) {
+    return gtk_widget_get_display(GTK_WIDGET(window));
+}
+
 }  // namespace
 
 WindowState::~WindowState() {
@@ -78,6 +99,102 @@ Theme NativeWindow::theme() const {
     gboolean dark = FALSE;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
     return dark ? Theme::Dark : desktop_theme();
+}
+
+std::string NativeWindow::title() const {
+    const char* title = gtk_window_get_title(m_state.window);
+    return title ? title : "";
+}
+
+bool NativeWindow::is_maximized() const {
+    return gtk_window_is_maximized(m_state.window) != FALSE;
+}
+
+bool NativeWindow::is_minimized() const {
+    return (gdk_state(m_state.window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool NativeWindow::is_fullscreen() const {
+    return (gdk_state(m_state.window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+bool NativeWindow::is_visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(m_state.window)) != FALSE;
+}
+
+bool NativeWindow::is_decorated() const {
+    return gtk_window_get_decorated(m_state.window) != FALSE;
+}
+
+bool NativeWindow::is_resizable() const {
+    return gtk_window_get_resizable(m_state.window) != FALSE;
+}
+
+bool NativeWindow::is_maximizable() const {
+    // GTK offers maximizing exactly for resizable windows.
+    return is_resizable();
+}
+
+bool NativeWindow::is_minimizable() const {
+    // GTK has no switch for it: every window can be minimized.
+    return true;
+}
+
+bool NativeWindow::is_closable() const {
+    return gtk_window_get_deletable(m_state.window) != FALSE;
+}
+
+bool NativeWindow::is_enabled() const {
+    return gtk_widget_get_sensitive(GTK_WIDGET(m_state.window)) != FALSE;
+}
+
+bool NativeWindow::is_always_on_top() const {
+    return (gdk_state(m_state.window) & GDK_WINDOW_STATE_ABOVE) != 0;
+}
+
+std::vector<Monitor> NativeWindow::monitors() const {
+    GdkDisplay* display = display_of(m_state.window);
+    std::vector<Monitor> monitors;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i)
+        if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
+            monitors.push_back(describe(monitor));
+    return monitors;
+}
+
+std::optional<Monitor> NativeWindow::current_monitor() const {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_state.window));
+    if (!gdk) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display_of(m_state.window), gdk);
+    if (!monitor) return std::nullopt;
+    return describe(monitor);
+}
+
+std::optional<Monitor> NativeWindow::primary_monitor() const {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display_of(m_state.window));
+    if (!monitor) return std::nullopt;
+    return describe(monitor);
+}
+
+PhysicalPosition NativeWindow::cursor_position() const {
+    GdkDisplay* display = display_of(m_state.window);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return {};
+    GdkScreen* screen = nullptr;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_state.window));
+    return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+void NativeWindow::toggle_maximize() {
+    if (is_maximized()) {
+        gtk_window_unmaximize(m_state.window);
+    } else {
+        gtk_window_maximize(m_state.window);
+    }
 }
 
 void NativeWindow::set_inner_size(PhysicalSize size) {

@@ -32,9 +32,11 @@ addEventListener('load', async () => {{
   const region = document.getElementById('region');
   region.dispatchEvent(new MouseEvent('mousedown', {{button: 0, detail: 1, bubbles: true}}));
   region.dispatchEvent(new MouseEvent('mousedown', {{button: 0, detail: 2, bubbles: true}}));
-  // The handler's two calls settle as unhandled rejections; wait for both, within a bound.
-  for (const deadline = Date.now() + 20000; rejections.length < 2 && Date.now() < deadline;)
+  // The drag is refused as an unhandled rejection, within a bound; the double click's toggle
+  // is admitted and answers. A later call's answer comes after both of theirs.
+  for (const deadline = Date.now() + 20000; rejections.length < 1 && Date.now() < deadline;)
     await new Promise((resolve) => setTimeout(resolve, 20));
+  await shell.invoke('plugin:window|title');
   await report({{local, rejections}});
   location.href = 'http://127.0.0.1:{OTHER_PORT}/';
 }});
@@ -63,9 +65,8 @@ class Permissions(DisplayTestCase):
             self.assertEqual(local["local"]["plugin:opener|open_path"],
                              "Command plugin:opener|open_path not allowed by ACL")
             self.assertNotIn("not allowed by ACL", local["local"]["greet"])
-            # The drag region: a drag is refused, a double click is admitted.
-            self.assertEqual(sorted(local["rejections"]), [
-                "Command internal_toggle_maximize not found",
+            # The drag region: a drag is refused, a double click is admitted and handled.
+            self.assertEqual(local["rejections"], [
                 "Command plugin:window|start_dragging not allowed by ACL",
             ])
 

@@ -64,8 +64,9 @@ TEST(AppManifest, CompiledInValues) {
 TEST(AppManifest, SecurityAndAppGroup) {
     const AppManifest& m = manifest();
     EXPECT_TRUE(m.app.with_global_page_api);
-    // The opener's module comes last: it extends the page API the scripts before it built.
-    ASSERT_FALSE(m.global_page_api_scripts.empty());
+    // The shell's page API first, then the opener's module, which extends what it built.
+    ASSERT_EQ(m.global_page_api_scripts.size(), 2u);
+    EXPECT_NE(m.global_page_api_scripts.front().find("'__SHELL__'"), std::string_view::npos);
     EXPECT_NE(m.global_page_api_scripts.back().find("plugin:opener|reveal_item_in_dir"),
               std::string_view::npos);
     EXPECT_FALSE(m.app.tray_icon.has_value());

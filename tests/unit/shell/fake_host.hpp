@@ -3,6 +3,7 @@
 // tasks when the test says so.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,7 +27,16 @@ class FakeHost final : public host::Host {
         evaluated.push_back({webview, script});
     }
     bool has_webview(const std::string&) const override { return true; }
-    host::Window* window(const std::string&) override { return nullptr; }
+    host::Window* window(const std::string& label) override {
+        for (auto& window : windows)
+            if (window->label() == label) return window.get();
+        return nullptr;
+    }
+    std::vector<std::string> window_labels() const override {
+        std::vector<std::string> labels;
+        for (const auto& window : windows) labels.push_back(window->label());
+        return labels;
+    }
     bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread; }
     host::Desktop& desktop() override { return desktop_double; }
     int run(std::function<void()> ready) override {
@@ -46,6 +56,8 @@ class FakeHost final : public host::Host {
     std::thread::id loop_thread = std::this_thread::get_id();
     std::vector<Evaluated> evaluated;
     RecordingDesktop desktop_double;
+    // Windows the commands can reach; none unless a test adds one.
+    std::vector<std::unique_ptr<host::Window>> windows;
 
   private:
     std::deque<std::function<void()>> m_posted;

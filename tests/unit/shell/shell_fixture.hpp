@@ -28,7 +28,8 @@ struct ShellFixture {
     PageDelivery delivery{host};
     Events events{delivery};
     bridge::ChannelDataQueue channel_data;
-    ShellServices services{host, *gate, workers, delivery, events, channel_data};
+    manifest::AppManifest manifest = manifest::build_manifest().value();
+    ShellServices services{host, *gate, workers, delivery, events, channel_data, manifest};
 
     // Runs one call through `handler` and returns its reply; nullopt when nothing answered.
     struct Outcome {

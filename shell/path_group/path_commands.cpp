@@ -1,0 +1,88 @@
+#include "shell/path_group/path_commands.hpp"
+
+#include <filesystem>
+
+#include "shell/path_group/base_directories.hpp"
+#include "shell/path_group/path_functions.hpp"
+
+namespace velmora::shell {
+namespace {
+
+struct PathArgs {
+    std::string path;
+    static constexpr auto keys = std::tuple{field("path", &PathArgs::path, bridge::as_string)};
+};
+
+struct BasenameArgs {
+    std::string path;
+    std::optional<std::string> ext;
+    static constexpr auto keys =
+        std::tuple{field("path", &BasenameArgs::path, bridge::as_string),
+                   optional_field("ext", &BasenameArgs::ext, bridge::as_string)};
+};
+
+struct PathsArgs {
+    std::vector<std::string> paths;
+    static constexpr auto keys =
+        std::tuple{field("paths", &PathsArgs::paths, bridge::as_string_array)};
+};
+
+struct DirectoryArgs {
+    std::string directory;
+    std::optional<std::string> path;
+    static constexpr auto keys =
+        std::tuple{field("directory", &DirectoryArgs::directory, bridge::as_string),
+                   optional_field("path", &DirectoryArgs::path, bridge::as_string)};
+};
+
+Result<Json> basename(CommandContext&, BasenameArgs args) {
+    return Json(paths::basename(args.path, args.ext));
+}
+
+Result<Json> dirname(CommandContext&, PathArgs args) {
+    return Json(paths::dirname(args.path));
+}
+
+Result<Json> extname(CommandContext&, PathArgs args) {
+    return Json(paths::extname(args.path));
+}
+
+Result<Json> is_absolute(CommandContext&, PathArgs args) {
+    return Json(paths::is_absolute(args.path));
+}
+
+Result<Json> normalize(CommandContext&, PathArgs args) {
+    return Json(paths::normalize(args.path));
+}
+
+Result<Json> join(CommandContext&, PathsArgs args) {
+    return Json(paths::join(args.paths));
+}
+
+Result<Json> resolve(CommandContext&, PathsArgs args) {
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return Json(paths::resolve(args.paths, error ? "/" : working.string()));
+}
+
+// The base directory, with `path` below it when given.
+Result<Json> resolve_directory(CommandContext& context, DirectoryArgs args) {
+    const auto env = paths::process_environment(context.manifest().identity.identifier);
+    Result<std::string> base = paths::base_directory(args.directory, env);
+    if (!base) return Failure{base.error()};
+    if (!args.path || args.path->empty()) return Json(*base);
+    return Json(paths::join({*base, *args.path}));
+}
+
+}  // namespace
+
+CommandTable path_commands() {
+    return {
+        command<basename>("basename"),   command<dirname>("dirname"),
+        command<extname>("extname"),     command<is_absolute>("is_absolute"),
+        command<normalize>("normalize"), command<join>("join"),
+        command<resolve>("resolve"),     command<resolve_directory>("resolve_directory"),
+    };
+}
+
+}  // namespace velmora::shell

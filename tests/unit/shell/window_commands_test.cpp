@@ -1,0 +1,186 @@
+// The window, webview and app groups through their command tables, against a window that
+// answers from fields the test sets.
+#include <gtest/gtest.h>
+
+#include "shell/app_group/app_commands.hpp"
+#include "shell/command_table.hpp"
+#include "shell/window_group/window_commands.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using bridge::Json;
+using testing::ShellFixture;
+
+class FakeWindow final : public host::Window {
+  public:
+    explicit FakeWindow(std::string label) : m_label(std::move(label)) {}
+    const std::string& label() const override { return m_label; }
+    host::PhysicalSize inner_size() const override { return {800, 600}; }
+    host::PhysicalSize outer_size() const override { return {820, 640}; }
+    host::PhysicalPosition inner_position() const override { return {110, 130}; }
+    host::PhysicalPosition outer_position() const override { return {100, 100}; }
+    double scale_factor() const override { return 2.0; }
+    bool is_focused() const override { return true; }
+    host::Theme theme() const override { return host::Theme::Dark; }
+    std::string title() const override { return "Velmora"; }
+    bool is_maximized() const override { return maximized; }
+    bool is_minimized() const override { return false; }
+    bool is_fullscreen() const override { return false; }
+    bool is_visible() const override { return true; }
+    bool is_decorated() const override { return true; }
+    bool is_resizable() const override { return resizable; }
+    bool is_maximizable() const override { return resizable; }
+    bool is_minimizable() const override { return true; }
+    bool is_closable() const override { return false; }
+    bool is_enabled() const override { return true; }
+    bool is_always_on_top() const override { return false; }
+    std::vector<host::Monitor> monitors() const override { return k_monitors; }
+    std::optional<host::Monitor> current_monitor() const override { return k_monitors[1]; }
+    std::optional<host::Monitor> primary_monitor() const override { return std::nullopt; }
+    host::PhysicalPosition cursor_position() const override { return {-5, 7}; }
+    void set_inner_size(host::PhysicalSize) override {}
+    void set_outer_position(host::PhysicalPosition) override {}
+    void focus() override {}
+    void toggle_maximize() override { maximized = !maximized; }
+    void close() override {}
+    void destroy() override {}
+
+    bool maximized = false;
+    bool resizable = true;
+    inline static const std::vector<host::Monitor> k_monitors = {
+        {"Left", {1920, 1080}, {0, 0}, 1.0},
+        {"", {2560, 1440}, {1920, 0}, 2.0},
+    };
+
+  private:
+    std::string m_label;
+};
+
+struct WindowCommands : ::testing::Test {
+    WindowCommands() {
+        shell.host.windows.push_back(std::make_unique<FakeWindow>("main"));
+        shell.host.windows.push_back(std::make_unique<FakeWindow>("second"));
+    }
+    FakeWindow& window(std::size_t i) { return static_cast<FakeWindow&>(*shell.host.windows[i]); }
+
+    // The reply of one call: the JSON value, or the failure text.
+    std::pair<bool, Json> call(const std::string& plugin, CommandTable table,
+                               const std::string& command, Json args = Json::object()) {
+        auto handler = table_handler(plugin, std::move(table), shell.services);
+        auto outcome = shell.call(handler, "plugin:" + plugin + "|" + command, std::move(args));
+        EXPECT_TRUE(outcome.reply.has_value()) << command;
+        if (!outcome.reply) return {false, Json()};
+        return {outcome.reply->kind == bridge::Reply::Kind::JsonSuccess,
+                Json::parse(outcome.reply->json)};
+    }
+
+    ShellFixture shell;
+};
+
+TEST_F(WindowCommands, GettersAnswerInTheShapesThePageApiReads) {
+    const Json monitor_left = Json::parse(
+        R"({"name":"Left","size":{"width":1920,"height":1080},"position":{"x":0,"y":0},"scaleFactor":1.0})");
+    const Json monitor_right = Json::parse(
+        R"({"name":null,"size":{"width":2560,"height":1440},"position":{"x":1920,"y":0},"scaleFactor":2.0})");
+    const std::pair<const char*, Json> cases[] = {
+        {"inner_size", {{"width", 800}, {"height", 600}}},
+        {"outer_size", {{"width", 820}, {"height", 640}}},
+        {"inner_position", {{"x", 110}, {"y", 130}}},
+        {"outer_position", {{"x", 100}, {"y", 100}}},
+        {"scale_factor", 2.0},
+        {"theme", "dark"},
+        {"title", "Velmora"},
+        {"is_focused", true},
+        {"is_maximized", false},
+        {"is_closable", false},
+        {"is_maximizable", true},
+        {"cursor_position", {{"x", -5}, {"y", 7}}},
+        {"current_monitor", monitor_right},
+        {"primary_monitor", nullptr},
+        {"available_monitors", Json::array({monitor_left, monitor_right})},
+        {"get_all_windows", Json::array({"main", "second"})},
+    };
+    for (const auto& [command, expected] : cases) {
+        auto [ok, reply] = call("window", window_commands(), command);
+        EXPECT_TRUE(ok) << command << ": " << reply;
+        EXPECT_EQ(reply, expected) << command;
+    }
+}
+
+TEST_F(WindowCommands, MonitorFromPointFindsTheMonitorHoldingIt) {
+    const std::tuple<double, double, Json> cases[] = {
+        {10, 10, "Left"},     {1919.5, 1079, "Left"},
+        {1920, 0, nullptr},  // the unnamed right monitor
+        {5000, 10, "absent"}, {-1, 10, "absent"},
+    };
+    for (const auto& [x, y, name] : cases) {
+        auto [ok, reply] =
+            call("window", window_commands(), "monitor_from_point", {{"x", x}, {"y", y}});
+        ASSERT_TRUE(ok) << reply;
+        if (name == "absent") {
+            EXPECT_TRUE(reply.is_null()) << x;
+        } else {
+            EXPECT_EQ(reply["name"], name) << x;
+        }
+    }
+    auto [ok, reply] =
+        call("window", window_commands(), "monitor_from_point", {{"x", "1"}, {"y", 2}});
+    EXPECT_FALSE(ok);
+    EXPECT_NE(reply.get<std::string>().find("expected a number"), std::string::npos) << reply;
+}
+
+TEST_F(WindowCommands, ALabelPicksTheWindowAndAnUnknownOneFails) {
+    window(1).maximized = true;
+    EXPECT_EQ(call("window", window_commands(), "is_maximized", {{"label", "second"}}).second,
+              true);
+    EXPECT_EQ(call("window", window_commands(), "is_maximized").second, false);
+    auto [ok, reply] = call("window", window_commands(), "title", {{"label", "gone"}});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reply, "window not found: gone");
+}
+
+TEST_F(WindowCommands, ToggleMaximizeLeavesAWindowThatCannotBeMaximized) {
+    call("window", window_commands(), "internal_toggle_maximize");
+    EXPECT_TRUE(window(0).maximized);
+    call("window", window_commands(), "internal_toggle_maximize");
+    EXPECT_FALSE(window(0).maximized);
+    window(0).resizable = false;
+    call("window", window_commands(), "internal_toggle_maximize");
+    EXPECT_FALSE(window(0).maximized);
+}
+
+TEST_F(WindowCommands, WebviewsFillTheirWindows) {
+    EXPECT_EQ(call("webview", webview_commands(), "get_all_webviews").second,
+              Json::parse(R"([{"label":"main","windowLabel":"main"},
+                              {"label":"second","windowLabel":"second"}])"));
+    EXPECT_EQ(call("webview", webview_commands(), "webview_size").second,
+              Json({{"width", 800}, {"height", 600}}));
+    EXPECT_EQ(call("webview", webview_commands(), "webview_position").second,
+              Json({{"x", 110}, {"y", 130}}));
+}
+
+TEST_F(WindowCommands, AppCommandsReportTheManifest) {
+    const std::pair<const char*, Json> cases[] = {
+        {"identifier", "com.brenk.velmora-app"},
+        {"name", "velmora-app"},
+        {"version", "0.1.0"},
+        {"shell_version", "0.1.0"},
+    };
+    for (const auto& [command, expected] : cases)
+        EXPECT_EQ(call("app", app_commands(), command).second, expected) << command;
+}
+
+TEST_F(WindowCommands, AppListenersAreHeldUntilRemovedOnce) {
+    const Json listener = {{"event", "back"}, {"handler", "__CHANNEL__:12"}};
+    EXPECT_TRUE(call("app", app_commands(), "register_listener", listener).first);
+    const Json removal = {{"event", "back"}, {"channelId", 12}};
+    EXPECT_TRUE(call("app", app_commands(), "remove_listener", removal).first);
+    auto [ok, reply] = call("app", app_commands(), "remove_listener", removal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reply, "no listener for `back` with channel 12");
+}
+
+}  // namespace
+}  // namespace velmora::shell
