@@ -15,7 +15,6 @@ packages=(
     xdotool xsettingsd
     dpkg-dev binutils lintian desktop-file-utils
     webkit2gtk-driver python3-selenium
-    nodejs
 )
 for group in "$@"; do
     case "$group" in
