@@ -306,7 +306,10 @@ class Hostile(DisplayTestCase):
               "wrong-key requests", flush=True)
         self.assertEqual(done["statuses"], [500])
         self.assertEqual(done["greeting"], {"ok": "Hello, after! You've been greeted from C++!"})
-        self.assertLess(after - before, 40 * 1024, "resident memory grew")
+        # Under AddressSanitizer freed memory waits in its quarantine, so resident memory says
+        # nothing about leaks there (LeakSanitizer checks those when the process ends).
+        if "ASAN_OPTIONS" not in os.environ:
+            self.assertLess(after - before, 40 * 1024, "resident memory grew")
         # The 100,000-byte key is logged as a short quoted prefix with its length.
         long_lines = [l for l in own_diagnostics(app.stderr) if "LLLL" in l]
         self.assertEqual(len(long_lines), 1, long_lines)
