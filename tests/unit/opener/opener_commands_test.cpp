@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "tests/unit/shell/shell_fixture.hpp"
+#include "tests/unit/support/scratch_directory.hpp"
 
 namespace velmora::bridge::opener {
 namespace {
@@ -96,14 +97,12 @@ TEST_F(OpenerCommands, RevealShowsItemsAndReportsMissingPaths) {
               "No such file or directory (os error 2)");
     EXPECT_EQ(failure(call("reveal_item_in_dir", {{"paths", {"/"}}})),
               "Path doesn't have a parent: /");
-    const std::string folder = std::filesystem::canonical(std::filesystem::temp_directory_path());
-    const std::string a = folder + "/velmora-opener-a", b = folder + "/velmora-opener-b";
+    const velmora::testing::ScratchDirectory folder("velmora-opener-");
+    const std::string a = folder / "a", b = folder / "b";
     std::ofstream(a) << "a";
     std::ofstream(b) << "b";
     EXPECT_EQ(call("reveal_item_in_dir", {{"paths", {a, b}}}).json, "null");
     EXPECT_EQ(desktop.shown(), (std::vector<std::vector<std::string>>{{a, b}}));
-    std::filesystem::remove(a);
-    std::filesystem::remove(b);
 }
 
 }  // namespace

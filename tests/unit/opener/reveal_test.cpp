@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/unit/shell/recording_desktop.hpp"
+#include "tests/unit/support/scratch_directory.hpp"
 
 namespace velmora::bridge::opener {
 namespace {
@@ -16,18 +17,15 @@ using shell::testing::RecordingDesktop;
 class Reveal : public ::testing::Test {
   protected:
     void SetUp() override {
-        root =
-            fs::canonical(fs::temp_directory_path()) /
-            ("velmora-reveal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         fs::create_directories(root / "a");
         fs::create_directories(root / "b");
         for (const char* name : {"a/one", "a/two", "b/three"}) std::ofstream(root / name) << "x";
         fs::create_symlink(root / "a" / "one", root / "b" / "link");
     }
-    void TearDown() override { fs::remove_all(root); }
     std::string at(const char* name) const { return (root / name).string(); }
 
-    fs::path root;
+    velmora::testing::ScratchDirectory scratch{"velmora-reveal-"};
+    const fs::path& root = scratch.path();
     RecordingDesktop desktop;
 };
 
