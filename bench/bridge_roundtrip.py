@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""Bridge benchmark: page-to-native round trips and echo throughput of the app's bridge against a
-bare custom-scheme handler (the floor).
+"""Bridge benchmark: page-to-native round trips and echo throughput of the app's two bridge
+transports against their bare floors.
 
-Three programs run side by side in one private Xvfb: the bridge test app on a page that uses its
+Four programs run side by side in one private Xvfb: the bridge test app on a page that uses its
 endpoint, a second instance on a page whose content security policy blocks the endpoint (so the
-page falls back to the message channel), and floor_scheme, whose "floor" scheme echoes POST
-bodies with nothing else in the way. Each page waits for work from the server that served it,
+page falls back to the message channel), and floor_scheme twice: once on a page that fetches
+from its "floor" scheme, which echoes POST bodies with nothing else in the way (the endpoint's
+floor), and once on a page that posts to its "floor" message handler, answered by one evaluated
+script (the message channel's floor). With --baseline-app, a second build of the bridge test
+app runs both transports in the same rounds, for a before-and-after comparison on one machine
+load. Each page waits for work from the server that served it,
 measures in the web view itself (performance.now() is precise because the pages are cross-origin
 isolated) and posts its figure back. The script hands out one measurement at a time, so only
-one program is busy at any moment, and it rotates the order from round to round: all three see
-the same machine load. Every round starts the three programs afresh, because one instance of a
+one program is busy at any moment, and it rotates the order from round to round: all see the
+same machine load. Every round starts the three programs afresh, because one instance of a
 program can run faster or slower than the next for the whole of its life. The goals are judged
 on ratios of medians from the same run.
 
 Usage: bridge_roundtrip.py <bridge_test_app> <floor_scheme> [--rounds N]
+                           [--baseline-app <bridge_test_app>] [--json <file>]
 """
 
 import http.server
@@ -37,7 +42,9 @@ from startup import (Bench, Xvfb, fresh_environment, log_tail, on_sigterm,  # no
 HOST = "127.0.0.1"
 # The port compiled into the app under test (VELMORA_FRONTEND_PORT, as for the end-to-end tests).
 PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
-FLOOR_URL = f"http://{HOST}:{PORT}/floor"  # the app loads "/", the address compiled into it
+# The app loads "/", the address compiled into it; the floors load the pages named here.
+FLOOR_URLS = {"floor": f"http://{HOST}:{PORT}/floor",
+              "postfloor": f"http://{HOST}:{PORT}/postfloor"}
 
 READY_TIMEOUT_S = 60.0
 TASK_TIMEOUT_S = 90.0
@@ -45,7 +52,6 @@ TASK_POLL_S = 10.0
 BIND_RETRY_S = 60.0
 
 IN_FLIGHT = 64
-GOAL_RATIO = 0.8
 
 # The work of one measurement; each round measures every figure once in every program.
 PARAMS = {
@@ -59,15 +65,24 @@ PARAMS = {
     "stepTimeoutMs": 60_000,
 }
 
-# (figure key, title, runs that measure it, whether the endpoint has a goal against the floor)
+# Each app run is compared with the floor of its transport.
+FLOOR_OF = {"endpoint": "floor", "postmessage": "postfloor",
+            "old endpoint": "floor", "old postmessage": "postfloor"}
+
+# (figure key, title, runs that measure it, least ratio app/floor)
 FIGURES = [
-    ("sequential", "round trips, sequential (calls/s)", ("endpoint", "postmessage", "floor"), True),
+    ("sequential", "round trips, sequential (calls/s)",
+     ("endpoint", "postmessage", "floor", "postfloor"), 0.9),
     ("inFlight", f"round trips, {IN_FLIGHT} in flight (calls/s)",
-     ("endpoint", "postmessage", "floor"), True),
-    ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), True),
-    ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "floor"), False),
+     ("endpoint", "postmessage", "floor", "postfloor"), 0.9),
+    ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), 0.95),
+    ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "postmessage", "floor", "postfloor"), 0.85),
 ]
-RUNS = ("endpoint", "postmessage", "floor")
+# Latency of one call, from the round-trip figures: (figure, percentile, most ratio app/floor).
+LATENCIES = [("sequential", "p50", None), ("sequential", "p99", 1.2),
+             ("inFlight", "p50", None), ("inFlight", "p99", 1.2)]
+RUNS = ("endpoint", "postmessage", "floor", "postfloor")
+BASELINE_RUNS = ("old endpoint", "old postmessage")
 
 PAGE_SCRIPT = r"""
 const MODE = __MODE__;
@@ -93,25 +108,32 @@ function bounded(what, promise) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-// Calls per second of `call`, `count` times, with `width` calls in flight at any moment.
+// Calls per second of `call`, `count` times, with `width` calls in flight at any moment, and
+// the 50th and 99th percentiles of one call's time in milliseconds.
 async function rate(what, call, count, width) {
   let started = 0;
+  const times = [];
   async function lane() {
     while (started < count) {
       started++;
+      const start = performance.now();
       await call();
+      times.push(performance.now() - start);
     }
   }
   const begin = performance.now();
   await bounded(what, Promise.all(Array.from({length: width}, lane)));
-  return count / ((performance.now() - begin) / 1000);
+  const value = count / ((performance.now() - begin) / 1000);
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(times.length * q))];
+  return {value, p50: at(0.5), p99: at(0.99)};
 }
 
 // MiB/s of echoing `size` bytes a few times in a row.
 async function throughput(what, echo, size) {
   const begin = performance.now();
   for (let i = 0; i < P.echoRepeats; i++) await bounded(what, echo());
-  return (size * P.echoRepeats / MIB) / ((performance.now() - begin) / 1000);
+  return {value: (size * P.echoRepeats / MIB) / ((performance.now() - begin) / 1000)};
 }
 
 function rawBody() {
@@ -159,10 +181,35 @@ function floorPost(path, type, body) {
                {method: 'POST', headers: {'Content-Type': type}, body});
 }
 
+// The message channel's floor: JSON text posted to the floor's handler, whose answer is the
+// same text evaluated as the argument of window.__floorReply. The identifier pairs the answer
+// with its call when many are in flight.
+const posted = new Map();
+let nextPost = 1;
+window.__floorReply = (message) => {
+  const resolve = posted.get(message.id);
+  posted.delete(message.id);
+  resolve(message.body);
+};
+function floorMessage(body) {
+  return new Promise((resolve) => {
+    const id = nextPost++;
+    posted.set(id, resolve);
+    window.webkit.messageHandlers.floor.postMessage(JSON.stringify({id, body}));
+  });
+}
+
 // The calls each page measures, and a first check of each.
 async function prepare() {
   const calls = {};
-  if (MODE === 'floor') {
+  if (MODE === 'postfloor') {
+    calls.greet = async () => {
+      const reply = await floorMessage({name: 'Mira'});
+      if (reply.name !== 'Mira') throw new Error('floor echo: wrong reply');
+    };
+    const json = jsonBody(P.jsonBytes);
+    calls.json = async (full) => checkJson(json, await floorMessage(json), full);
+  } else if (MODE === 'floor') {
     calls.greet = async () => {
       const reply = await (await floorPost('greet', 'application/json',
                                            JSON.stringify({name: 'Mira'}))).json();
@@ -182,12 +229,12 @@ async function prepare() {
       const reply = await shell.invoke('greet', {name: 'Mira'});
       if (reply !== GREETING) throw new Error('greet: wrong reply ' + JSON.stringify(reply));
     };
-    if (MODE === 'endpoint') {
+    if (MODE.endsWith('endpoint')) {
       const raw = rawBody();
       calls.raw = async (full) => checkRaw(raw, await shell.invoke('echo', raw), full);
-      const json = jsonBody(P.jsonBytes);
-      calls.json = async (full) => checkJson(json, await shell.invoke('echo', json), full);
     }
+    const json = jsonBody(P.jsonBytes);
+    calls.json = async (full) => checkJson(json, await shell.invoke('echo', json), full);
   }
   // The first call shows which transport the rest of the document uses.
   await bounded('first call', calls.greet());
@@ -270,7 +317,7 @@ class FrontEnd:
         self._lock = threading.Lock()
         self._served = 0
         self._tasks = {}
-        self._reports = {mode: queue.Queue() for mode in RUNS}
+        self._reports = {mode: queue.Queue() for mode in RUNS + BASELINE_RUNS}
         self.server = None
 
     def _new_page(self, mode):
@@ -329,7 +376,8 @@ class FrontEnd:
                     self._send(200, json.dumps({"kind": kind}).encode(),
                                [("Content-Type", "application/json")])
                     return
-                mode = {"/": front.app_mode, "/floor": "floor"}.get(path)
+                mode = {"/": front.app_mode, "/floor": "floor",
+                        "/postfloor": "postfloor"}.get(path)
                 if mode is None:
                     self._send(404)
                     return
@@ -337,7 +385,7 @@ class FrontEnd:
                            # Cross-origin isolation gives performance.now() its full precision.
                            ("Cross-Origin-Opener-Policy", "same-origin"),
                            ("Cross-Origin-Embedder-Policy", "require-corp")]
-                if mode == "postmessage":
+                if mode.endswith("postmessage"):
                     # Forbids the ipc: scheme, so the page falls back to the message channel.
                     headers.append(("Content-Security-Policy", "connect-src 'self'"))
                 self._send(200, front._new_page(mode), headers)
@@ -349,7 +397,7 @@ class FrontEnd:
                 data = self.rfile.read(min(length, 1 << 20))
                 self._send(204)
                 path, mode, _ = self._target()
-                if path == "/report" and mode in RUNS:
+                if path == "/report" and mode in front._reports:
                     try:
                         front._reports[mode].put(json.loads(data))
                     except ValueError:
@@ -433,54 +481,85 @@ def check_warnings(name, warnings, when):
     """The endpoint page must never warn; the blocked page warns once, when its first call
     switches it to the message channel. Anything else means the calls measured did not use
     the transport named."""
-    expected = 1 if name == "postmessage" else 0
+    expected = 1 if name.endswith("postmessage") else 0
     if warnings != expected:
         raise Bench(f"{name}: the page warned {warnings} time(s) {when}; expected {expected}")
 
 
-def report(results):
+def median(results, name, key, part="value"):
+    values = [figure[part] for figure in results[name].get(key, [])]
+    return statistics.median(values) if values else None
+
+
+def report(results, runs):
+    """The medians of every run, each app run's ratio against its transport's floor, and the
+    goals. Rates are app/floor (higher is better), latencies app/floor (lower is better)."""
+    apps = [name for name in runs if name in FLOOR_OF]
+    ratio_heads = [f"{name.replace('postmessage', 'post')}/fl" for name in apps]
+    print(f"{'':34}" + "".join(f"{name:>16}" for name in runs)
+          + "".join(f"{head:>16}" for head in ratio_heads) + "   goal")
+
     def cell(value, form):
         return form.format(value) if value is not None else "-"
 
-    def median(name, key):
-        values = results[name].get(key)
-        return statistics.median(values) if values else None
-
-    print(f"{'':38}{'endpoint':>10}{'post-msg':>10}{'floor':>10}"
-          f"{'endp/floor':>12}{'post/floor':>12}   goal")
     verdicts = []
-    for key, title, _, has_goal in FIGURES:
-        endpoint, posted, floor = (median(name, key) for name in RUNS)
-        ratio = endpoint / floor if endpoint is not None and floor else None
-        posted_ratio = posted / floor if posted is not None and floor else None
-        goal = ""
-        if has_goal:
-            met = ratio is not None and ratio >= GOAL_RATIO
-            verdicts.append((title.split(" (")[0], met))
-            goal = f">= {GOAL_RATIO:.1f}x {'met' if met else 'NOT met'}"
+
+    def row(title, key, part, form, goal, higher_is_better):
+        values = {name: median(results, name, key, part) for name in runs}
+        ratios = {}
+        for name in apps:
+            floor = values.get(FLOOR_OF[name])
+            if values[name] is not None and floor:
+                ratios[name] = values[name] / floor
+        goal_text = ""
+        if goal is not None:
+            judged = [name for name in ("endpoint", "postmessage") if name in ratios]
+            met = all(ratios[name] >= goal if higher_is_better else ratios[name] <= goal
+                      for name in judged)
+            if judged:
+                verdicts.append((title, met))
+                goal_text = f"{'>=' if higher_is_better else '<='} {goal}x " + \
+                    ("met" if met else "NOT met")
+        print(f"{title:34}" + "".join(f"{cell(values[name], form):>16}" for name in runs)
+              + "".join(f"{cell(ratios.get(name), '{:.3f}'):>16}" for name in apps)
+              + f"   {goal_text}")
+
+    for key, title, _, goal in FIGURES:
         form = "{:.0f}" if "calls" in title else "{:.1f}"
-        print(f"{title:38}{cell(endpoint, form):>10}{cell(posted, form):>10}"
-              f"{cell(floor, form):>10}{cell(ratio, '{:.3f}'):>12}"
-              f"{cell(posted_ratio, '{:.3f}'):>12}   {goal}")
+        row(title, key, "value", form, goal, True)
+    for key, part, goal in LATENCIES:
+        title = next(t for k, t, _, _ in FIGURES if k == key).split(" (")[0]
+        row(f"  {part} ms, {title.split(', ')[1]}", key, part, "{:.3f}", goal, False)
     print()
-    print("medians over the rounds; ratios are app/floor; the goals apply to the endpoint")
-    print("goals: " + "; ".join(f"{title} {'met' if met else 'NOT met'}"
+    print("medians over the rounds; ratios are app/floor of the same transport (the endpoint "
+          "against the scheme floor, the message channel against the message floor)")
+    print("goals: " + "; ".join(f"{title.strip()} {'met' if met else 'NOT met'}"
                                 for title, met in verdicts))
 
 
 def parse_args():
-    return program_args(__doc__.split("\n\n")[0],
+    def more(parser):
+        parser.add_argument("--baseline-app", help="another build of bridge_test_app, measured "
+                            "in the same rounds as 'old endpoint' and 'old postmessage'")
+        parser.add_argument("--json", help="also write every round's figures to this file")
+    args = program_args(__doc__.split("\n\n")[0],
                         "the bridge_test_app executable (loads its compiled-in URL)",
-                        "the floor_scheme executable (loads the URL it is given)", 7)
+                        "the floor_scheme executable (loads the URL it is given)", 7, more)
+    if args.baseline_app and not os.access(args.baseline_app, os.X_OK):
+        raise SystemExit(f"not an executable: {args.baseline_app}")
+    return args
 
 
-def start_programs(args, front, display, work_dir, programs, noted):
-    """Starts the three programs one after the other, each once the one before is ready, so
-    each app instance gets its own page from "/"."""
-    argv = {"endpoint": [os.path.abspath(args.app)],
-            "postmessage": [os.path.abspath(args.app)],
-            "floor": [os.path.abspath(args.floor), FLOOR_URL]}
-    for name in RUNS:
+def start_programs(args, runs, front, display, work_dir, programs, noted):
+    """Starts the programs one after the other, each once the one before is ready, so each app
+    instance gets its own page from "/"."""
+    app = os.path.abspath(args.app)
+    floor = os.path.abspath(args.floor)
+    baseline = os.path.abspath(args.baseline_app) if args.baseline_app else None
+    argv = {"endpoint": [app], "postmessage": [app],
+            "old endpoint": [baseline], "old postmessage": [baseline],
+            "floor": [floor, FLOOR_URLS["floor"]], "postfloor": [floor, FLOOR_URLS["postfloor"]]}
+    for name in runs:
         front.app_mode = name
         program = Program(name, argv[name], front, display, work_dir)
         programs[name] = program
@@ -489,28 +568,38 @@ def start_programs(args, front, display, work_dir, programs, noted):
             noted.add(name)
             print(f"  note: the {name} page is not cross-origin isolated; its timer is coarse",
                   file=sys.stderr)
-        if name != "floor":
+        if name in FLOOR_OF:
             check_warnings(name, ready["warningsAfterFirst"], "after its first call")
 
 
-def measure_round(round_no, programs, results):
+def figure_runs(key, runs):
+    """The runs that measure figure `key`: those named for it, and the baseline's like them."""
+    named = next(names for k, _, names, _ in FIGURES if k == key)
+    return tuple(name for name in runs
+                 if name in named or (name.startswith("old ") and name[len("old "):] in named))
+
+
+def measure_round(round_no, runs, programs, results):
     """Every figure once in every program, the order of the programs rotating by round."""
     line = []
-    for key, _, runs, _ in FIGURES:
-        shift = round_no % len(runs)
-        figures = {name: programs[name].run(key) for name in runs[shift:] + runs[:shift]}
-        for name in runs:
+    for key, _, _, _ in FIGURES:
+        measured = figure_runs(key, runs)
+        shift = round_no % len(measured)
+        figures = {name: programs[name].run(key) for name in measured[shift:] + measured[:shift]}
+        for name in measured:
             results[name].setdefault(key, []).append(figures[name])
-        line.append(f"{key} " + "/".join(f"{figures[name]:.0f}" for name in runs))
-    for name in ("endpoint", "postmessage"):
-        check_warnings(name, programs[name].run("status")["warnings"], "in all")
+        line.append(f"{key} " + "/".join(f"{figures[name]['value']:.0f}" for name in measured))
+    for name in runs:
+        if name in FLOOR_OF:
+            check_warnings(name, programs[name].run("status")["warnings"], "in all")
     print(f"  round {round_no + 1}: " + ", ".join(line), flush=True)
 
 
 def main():
     args = parse_args()
     signal.signal(signal.SIGTERM, on_sigterm)
-    results = {name: {} for name in RUNS}
+    runs = RUNS + (BASELINE_RUNS if args.baseline_app else ())
+    results = {name: {} for name in runs}
     programs = {}
     noted = set()
 
@@ -521,18 +610,21 @@ def main():
         front.start()
         xvfb.start()
         print(f"bridge benchmark: {args.rounds} rounds on display {xvfb.display}; figures per "
-              f"round as {'/'.join(RUNS)}", flush=True)
+              f"round as {'/'.join(runs)}", flush=True)
         # Fresh programs every round, so that no single instance decides the comparison.
         for round_no in range(args.rounds):
             try:
-                start_programs(args, front, xvfb.display, work_dir, programs, noted)
-                measure_round(round_no, programs, results)
+                start_programs(args, runs, front, xvfb.display, work_dir, programs, noted)
+                measure_round(round_no, runs, programs, results)
             finally:
                 for program in programs.values():
                     program.stop()
                 programs.clear()
         print()
-        report(results)
+        report(results, runs)
+        if args.json:
+            with open(args.json, "w") as out:
+                json.dump(results, out, indent=1)
         return 0
     except Bench as error:
         print(f"bridge benchmark failed: {error}", file=sys.stderr)

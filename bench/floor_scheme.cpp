@@ -1,7 +1,9 @@
-// The bridge floor: the least a GTK 3 + WebKitGTK program must do to answer page requests on a
-// custom scheme. The bridge benchmark compares the app's endpoint against this, so it stays bare
-// on purpose: one window, one web view, no scripts, and a handler for "floor" that echoes every
-// POST body back as it came, with the one header the page's fetch needs to read it.
+// The bridge floors: the least a GTK 3 + WebKitGTK program must do to answer page requests, on
+// a custom scheme and through the web view's message channel. The bridge benchmark compares the
+// app's two transports against these, so they stay bare on purpose: one window, one web view,
+// no scripts, a handler for "floor" that echoes every POST body back as it came (with the one
+// header the page's fetch needs to read it), and a message handler "floor" that answers each
+// posted text with one evaluated call of the page's window.__floorReply(<text>).
 //
 // Usage: floor_scheme <url>
 
@@ -10,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -59,6 +62,21 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
     g_bytes_unref(body);
 }
 
+// The page posts JSON text; the answer is that text evaluated as the argument of the page's
+// reply function, the least a reply through script evaluation can be.
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer web_view) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    std::string script = "window.__floorReply(";
+    script += text;
+    script += ')';
+    g_free(text);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +97,12 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-    GtkWidget* web_view = webkit_web_view_new_with_context(context);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GtkWidget* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                  "user-content-manager", content, nullptr));
+    g_signal_connect(content, "script-message-received::floor", G_CALLBACK(on_message), web_view);
+    webkit_user_content_manager_register_script_message_handler(content, "floor");
+    g_object_unref(content);  // the web view holds it
     gtk_container_add(GTK_CONTAINER(window), web_view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), argv[1]);
 

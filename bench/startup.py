@@ -374,13 +374,16 @@ def report(samples):
           f"memory {'met' if rss_met else 'NOT met'}")
 
 
-def program_args(description, app_help, floor_help, default_rounds):
-    """The command line every app-against-floor benchmark takes: two programs and --rounds."""
+def program_args(description, app_help, floor_help, default_rounds, more=None):
+    """The command line every app-against-floor benchmark takes: two programs and --rounds;
+    `more` may add options of its own to the parser."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("app", help=app_help)
     parser.add_argument("floor", help=floor_help)
     parser.add_argument("--rounds", type=int, default=default_rounds,
                         help="measurements of each figure")
+    if more:
+        more(parser)
     args = parser.parse_args()
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/json_writer.hpp"
+
 namespace velmora::bridge {
 
 using Json = nlohmann::json;
@@ -52,9 +54,7 @@ struct Reply {
     static Reply error(const std::string& text) { return failure(Json(text)); }
 
     // Text that is not UTF-8 (a file name, say) is written with U+FFFD instead of throwing.
-    static std::string dump(const Json& value) {
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
+    static std::string dump(const Json& value) { return write_json(value); }
 };
 
 // Answers one request exactly once. It may be used from any thread; using it consumes it.

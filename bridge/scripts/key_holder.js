@@ -56,9 +56,20 @@
     window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY__', { detail }))
   }
 
+  // A text body goes back inside a string, which crosses to the page's world without being
+  // copied member by member: "R" + [id, target, kind] as JSON + a line break + the body.
+  function replyWith(id, answer) {
+    if (typeof answer.body === 'string') {
+      reply('R' + JSON.stringify([id, answer.target, answer.kind]) + '\n' + answer.body)
+    } else {
+      reply({ id, ...answer })
+    }
+  }
+
   async function readReply(response, callback, error) {
-    const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    const headers = response.headers
+    const target = headers.get('Shell-Response') === 'ok' ? callback : error
+    const contentType = (headers.get('Content-Type') || '').split(',')[0]
     if (contentType === 'application/json') return { target, kind: 'json', body: await response.text() }
     if (contentType === 'text/plain') return { target, kind: 'text', body: await response.text() }
     return { target, kind: 'bytes', body: await response.arrayBuffer() }
@@ -69,55 +80,95 @@
     if (typeof id !== 'number' || typeof cmd !== 'string') return
     if (!isIdentifier(callback) || !isIdentifier(error)) return
     if (!contentTypes.has(contentType) || !isBody(body) || !Array.isArray(extra)) return
-    let headers
-    try {
-      headers = new Headers()
-      for (const pair of extra) {
-        if (!Array.isArray(pair) || typeof pair[0] !== 'string' || typeof pair[1] !== 'string') continue
-        if (!bridgeHeaders.has(pair[0].toLowerCase())) headers.append(pair[0], pair[1])
-      }
-    } catch (failure) {
-      reply({ id, failure: String(failure) })
-      return
+    // Most calls have no headers of their own: their headers are a plain record, which the
+    // engine reads as it would a Headers object, without making one more.
+    let headers = {
+      'Content-Type': contentType,
+      'Shell-Callback': String(callback),
+      'Shell-Error': String(error),
+      'Shell-Invoke-Key': invokeKey,
+      'Shell-Body-Ticket': takeBodyTicket()
     }
-    headers.set('Content-Type', contentType)
-    headers.set('Shell-Callback', String(callback))
-    headers.set('Shell-Error', String(error))
-    headers.set('Shell-Invoke-Key', invokeKey)
-    headers.set('Shell-Body-Ticket', takeBodyTicket())
+    if (extra.length > 0) {
+      const bridgeValues = headers
+      try {
+        headers = new Headers()
+        for (const pair of extra) {
+          if (!Array.isArray(pair) || typeof pair[0] !== 'string' || typeof pair[1] !== 'string') continue
+          if (!bridgeHeaders.has(pair[0].toLowerCase())) headers.append(pair[0], pair[1])
+        }
+      } catch (failure) {
+        reply({ id, failure: String(failure) })
+        return
+      }
+      for (const name in bridgeValues) headers.set(name, bridgeValues[name])
+    }
     fetch(endpointUrl(cmd), { method: 'POST', body, headers })
       .then((response) => readReply(response, callback, error))
       .then(
-        (answer) => reply({ id, ...answer }),
+        (answer) => replyWith(id, answer),
         (failure) => reply({ id, failure: String(failure) })
       )
   }
 
-  // The page's message text with the key added; text that is no JSON object goes out as it
-  // is, without the key, and the native side refuses it.
-  function sendOverMessageChannel(call) {
-    if (typeof call.text !== 'string') return
+  // The page's message text with the key added as its last member; text that is no JSON
+  // object goes out as it is, without the key, and the native side refuses it. Once the text
+  // has parsed as an object, its last character other than white space is its closing brace,
+  // so the key goes in before that brace without writing the whole message again. A key
+  // member of the page's own comes earlier and loses to this one, as a repeated member does.
+  function sendOverMessageChannel(text) {
+    if (typeof text !== 'string') return
     let message
     try {
-      message = JSON.parse(call.text)
+      message = JSON.parse(text)
     } catch {
       message = null
     }
     if (message === null || typeof message !== 'object' || Array.isArray(message)) {
-      postToNative(call.text)
+      postToNative(text)
       return
     }
-    message.__SHELL_INVOKE_KEY__ = invokeKey
-    postToNative(JSON.stringify(message))
+    const separator = Object.keys(message).length > 0 ? ',' : ''
+    postToNative(
+      text.slice(0, text.lastIndexOf('}')) +
+        separator +
+        '"__SHELL_INVOKE_KEY__":' +
+        JSON.stringify(invokeKey) +
+        '}'
+    )
+  }
+
+  // A call in its text form (see the page's world): "E" + [id, cmd, callback, error,
+  // contentType, headers] as JSON + a line break + the body, or "C" + a message for the channel.
+  function receiveText(text) {
+    if (text[0] === 'C') {
+      sendOverMessageChannel(text.slice(1))
+      return
+    }
+    const cut = text.indexOf('\n')
+    if (text[0] !== 'E' || cut < 0) return
+    let fields
+    try {
+      fields = JSON.parse(text.slice(1, cut))
+    } catch {
+      return
+    }
+    if (!Array.isArray(fields) || fields.length !== 6) return
+    const [id, cmd, callback, error, contentType, headers] = fields
+    sendOverEndpoint({ id, cmd, callback, error, contentType, body: text.slice(cut + 1), headers })
   }
 
   window.addEventListener(
     '__SHELL_BRIDGE_CALL__',
     (event) => {
       const call = event.detail
+      if (typeof call === 'string') {
+        receiveText(call)
+        return
+      }
       if (call === null || typeof call !== 'object') return
       if (call.transport === 'endpoint') sendOverEndpoint(call)
-      else if (call.transport === 'channel') sendOverMessageChannel(call)
+      else if (call.transport === 'channel') sendOverMessageChannel(call.text)
     },
     true
   )

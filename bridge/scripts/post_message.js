@@ -41,6 +41,7 @@
   }
 
   function replacer(_key, value) {
+    if (typeof value !== 'object' || value === null) return value
     if (value instanceof Map) return Object.fromEntries(value.entries())
     if (isView(value) && value instanceof Uint8Array) return Array.from(value)
     if (isArrayBuffer(value)) return Array.from(new Uint8Array(value))
@@ -54,13 +55,48 @@
     return value
   }
 
+  // Whether the replacer could make JSON.stringify write anything else. The engine calls a
+  // replacer for every value, which costs more than the writing itself, so plain data is
+  // written without one. Objects with toJSON, deep or cyclic values and everything that is
+  // not plain data go through the replacer, as before.
+  const objectPrototype = Object.prototype
+  const prototypeOf = Object.getPrototypeOf
+  const ownKeys = Object.keys
+  const plainDepth = 64
+  function needsReplacer(value, depth) {
+    if (typeof value !== 'object' || value === null) return false
+    if (depth > plainDepth) return true
+    if (typeof value.toJSON === 'function' || typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
+      return true
+    }
+    if (isArray(value)) {
+      for (let i = 0; i < value.length; i++) if (needsReplacer(value[i], depth + 1)) return true
+      return false
+    }
+    if (
+      prototypeOf(value) !== objectPrototype &&
+      (value instanceof Map || isView(value) || isArrayBuffer(value))
+    ) {
+      return true
+    }
+    const names = ownKeys(value)
+    for (let i = 0; i < names.length; i++) {
+      if (needsReplacer(value[names[i]], depth + 1)) return true
+    }
+    return false
+  }
+
+  function toJson(value) {
+    return needsReplacer(value, 0) ? stringify(value, replacer) : stringify(value)
+  }
+
   function encodeArguments(payload) {
     if (isArrayBuffer(payload) || isView(payload)) {
       return { contentType: 'application/octet-stream', data: payload }
     }
     // A plain array goes out in its text form, as fetch would send it.
     if (isArray(payload)) return { contentType: 'application/octet-stream', data: `${payload}` }
-    return { contentType: 'application/json', data: stringify(payload, replacer) }
+    return { contentType: 'application/json', data: toJson(payload) }
   }
 
   // The page's own headers as name and value pairs; the other world drops the bridge's names.
@@ -78,6 +114,34 @@
 
   function handOver(detail) {
     apply(dispatch, window, [new CustomEventConstructor('__SHELL_BRIDGE_CALL__', { detail })])
+  }
+
+  // The engine copies an object detail into the other world member by member, which costs
+  // more than the rest of a small call; a string crosses as it is. So a call with a text body
+  // crosses as "E" + its other fields as a JSON array + a line break + the body, and a message
+  // for the channel as "C" + its text. Calls with byte bodies cross as objects.
+  function handOverCall(call) {
+    if (typeof call.body !== 'string') {
+      handOver(call)
+      return
+    }
+    const fields = [call.id, call.cmd, call.callback, call.error, call.contentType, call.headers]
+    handOver('E' + stringify(fields) + '\n' + call.body)
+  }
+
+  // A reply with a text body comes back as "R" + [id, target, kind] as JSON + a line break +
+  // the body; other replies come as objects.
+  function decodeReply(text) {
+    const cut = text.indexOf('\n')
+    if (text[0] !== 'R' || cut < 0) return null
+    let head
+    try {
+      head = parse(text.slice(1, cut))
+    } catch {
+      return null
+    }
+    if (!isArray(head)) return null
+    return { id: head[0], target: head[1], kind: head[2], body: text.slice(cut + 1) }
   }
 
   function fallBack(message, failure) {
@@ -121,7 +185,16 @@
       const { contentType, data } = encodeArguments(payload)
       // A header that is not valid HTTP fails the call as the engine would fail the fetch.
       const headers = pageHeaders(options)
-      call = { id: nextCall++, cmd, callback, error, contentType, body: data, headers }
+      call = {
+        transport: 'endpoint',
+        id: nextCall++,
+        cmd,
+        callback,
+        error,
+        contentType,
+        body: data,
+        headers
+      }
     } catch (failure) {
       fallBack(message, failure)
       return
@@ -129,7 +202,7 @@
     whenEndpointAllowed(
       () => {
         pending.set(call.id, message)
-        handOver({ transport: 'endpoint', ...call })
+        handOverCall(call)
       },
       (failure) => fallBack(message, failure)
     )
@@ -139,7 +212,8 @@
   apply(listen, window, [
     '__SHELL_BRIDGE_REPLY__',
     (event) => {
-      const reply = event.detail
+      let reply = event.detail
+      if (typeof reply === 'string') reply = decodeReply(reply)
       if (reply === null || typeof reply !== 'object') return
       const message = pending.get(reply.id)
       if (message === undefined) return
@@ -173,13 +247,13 @@
     const { cmd, callback, error, payload, options } = message
     const blockedOptions = { ...options, customProtocolIpcBlocked: endpointFailed }
     let text = '{'
-    text = withMember(text, 'cmd', stringify(cmd, replacer))
-    text = withMember(text, 'callback', stringify(callback, replacer))
-    text = withMember(text, 'error', stringify(error, replacer))
-    text = withMember(text, 'options', stringify(blockedOptions, replacer))
-    text = withMember(text, 'payload', stringify(payload, replacer))
+    text = withMember(text, 'cmd', toJson(cmd))
+    text = withMember(text, 'callback', toJson(callback))
+    text = withMember(text, 'error', toJson(error))
+    text = withMember(text, 'options', toJson(blockedOptions))
+    text = withMember(text, 'payload', toJson(payload))
     // The other world adds the invoke key.
-    handOver({ transport: 'channel', text: text + '}' })
+    handOver('C' + text + '}')
   }
 
   function postMessage(message) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/message.hpp"
 #include "host/platform.hpp"
 
 namespace velmora::host::gtk {
@@ -32,19 +33,20 @@ std::optional<std::string> string_member(JSCValue* object, const char* name) {
     return std::string(text ? text.get() : "");
 }
 
-// The strings of an array member; nothing unless it is an array of strings.
+// The strings of an array member; nothing unless it is an array of strings. Read as one JSON
+// text: a value fetched from the engine item by item costs several times more.
 std::optional<std::vector<std::string>> string_array_member(JSCValue* object, const char* name) {
     auto array = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
     if (!array || !jsc_value_is_array(array.get())) return std::nullopt;
-    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(array.get(), "length"));
-    const gint32 count = length ? jsc_value_to_int32(length.get()) : 0;
+    GCharPtr text(jsc_value_to_json(array.get(), 0));
+    if (!text) return std::nullopt;
+    const auto items = bridge::Json::parse(text.get(), nullptr, false);
+    if (!items.is_array()) return std::nullopt;
     std::vector<std::string> strings;
-    for (gint32 at = 0; at < count; ++at) {
-        auto item = GObjectPtr<JSCValue>::adopt(
-            jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(at)));
-        if (!item || !jsc_value_is_string(item.get())) return std::nullopt;
-        GCharPtr text(jsc_value_to_string(item.get()));
-        strings.emplace_back(text ? text.get() : "");
+    strings.reserve(items.size());
+    for (const auto& item : items) {
+        if (!item.is_string()) return std::nullopt;
+        strings.push_back(item.get<std::string>());
     }
     return strings;
 }

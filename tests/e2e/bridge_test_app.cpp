@@ -27,8 +27,9 @@ std::vector<velmora::bridge::Responder> held;
 bool test_commands(Invocation& call) {
     const std::string& command = call.request.command;
     if (command == "echo") {
-        if (const auto* bytes = std::get_if<Bytes>(&call.request.body))
-            call.responder.resolve_raw(*bytes);
+        // The body goes back as it came, without a copy.
+        if (auto* bytes = std::get_if<Bytes>(&call.request.body))
+            call.responder.resolve_raw(std::move(*bytes));
         else
             call.responder.resolve(std::get<Json>(call.request.body));
         return true;

@@ -284,6 +284,31 @@ test('argument encoder', async () => {
   assert.equal(new Headers(init.headers).get('Content-Type'), 'application/octet-stream')
 })
 
+test('payloads are written as the replacer writes them, whether or not they need it', async () => {
+  const page = makePage()
+  const cases = [
+    ['({a: [1, {b: "x"}], c: null, e: ""})', '{"a":[1,{"b":"x"}],"c":null,"e":""}'],
+    ['({u: undefined, f() {}, n: NaN, s: Symbol("s")})', '{"n":null}'],
+    ['({deep: [[{m: new Map([["k", 1]])}]]})', '{"deep":[[{"m":{"k":1}}]]}'],
+    ['({d: new Date(0)})', '{"d":"1970-01-01T00:00:00.000Z"}'],
+    ['Object.assign(Object.create(null), {b: new Uint8Array([4])})', '{"b":[4]}'],
+    ['new (class { constructor() { this.x = [new Uint8Array([1]).buffer] } })()', '{"x":[[1]]}'],
+    ['({c: {__SHELL_TO_IPC_KEY__: () => "__CHANNEL__:3"}})', '{"c":"__CHANNEL__:3"}'],
+    ['({w: new String("ab"), i: new Int8Array([2])})', '{"w":"ab","i":{"0":2}}'],
+    [
+      '(() => { let v = {m: new Map([["k", 1]])}; for (let i = 0; i < 70; i++) v = {v}; return v })()',
+      '{"v":'.repeat(70) + '{"m":{"k":1}}' + '}'.repeat(70)
+    ]
+  ]
+  for (const [payload, expected] of cases) {
+    await page.internals.invoke('x', page.run(payload))
+    assert.equal(page.fetches.at(-1).init.body, expected, payload)
+  }
+  // A cycle fails the call as JSON.stringify fails it.
+  const cyclic = page.run('(() => { const a = {}; a.self = [a]; return a })()')
+  await assert.rejects(page.internals.invoke('x', cyclic), (e) => /cyclic|circular/i.test(String(e)))
+})
+
 test('the invoke key never reaches page code', async () => {
   const page = makePage({
     respond: (url, init) => {

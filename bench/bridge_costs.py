@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Per-call costs of one bridge transport, measured in ways that machine load does not change
+much: the UI process runs under callgrind, whose instruction counts are exact; or, with
+--plain, both processes run as they are and their CPU time (from /proc) is read around the
+counted calls.
+
+The page first makes uncounted calls (so every path is compiled), then asks the script to zero
+callgrind's counters and note the CPU times, makes the counted calls one after the other, and
+asks for a dump. The figures printed are per call; callgrind's profile of the counted calls is
+kept in <FILE>.1 for callgrind_annotate.
+
+Usage: bridge_costs.py <program> <kind> [--calls N] [--out FILE] [--plain]
+  <program>  bridge_test_app (kinds: endpoint, postmessage, json-endpoint, json-postmessage,
+             raw-endpoint) or floor_scheme (kinds: floor, postfloor, json-floor, json-postfloor,
+             raw-floor)
+"""
+
+import argparse
+import http.server
+import json
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup import Xvfb, descendants, fresh_environment, stop_program  # noqa: E402
+
+HOST = "127.0.0.1"
+PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
+TIMEOUT_S = 600
+
+PAGE = r"""<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+const KIND = __KIND__;
+const CALLS = __CALLS__;
+const mark = (what) => fetch('/mark?what=' + what, {method: 'POST'});
+const posted = new Map();
+let nextPost = 1;
+window.__floorReply = (message) => { const r = posted.get(message.id); posted.delete(message.id); r(message.body); };
+const floorMessage = (body) => new Promise((resolve) => {
+  const id = nextPost++;
+  posted.set(id, resolve);
+  window.webkit.messageHandlers.floor.postMessage(JSON.stringify({id, body}));
+});
+const floorPost = async (type, body) =>
+  (await fetch('floor://localhost/echo', {method: 'POST', headers: {'Content-Type': type}, body}));
+function records(size) {
+  const list = [];
+  let length = 14;
+  for (let i = 0; length < size; i++) {
+    const r = {id: i, name: 'record ' + i, tags: ['alpha', 'beta'], score: i * 0.25,
+               active: i % 3 === 0, note: null};
+    list.push(r);
+    length += JSON.stringify(r).length + 1;
+  }
+  return {records: list};
+}
+const json = records(1024 * 1024);
+const raw = new Uint8Array(8 * 1024 * 1024).fill(7);
+const calls = {
+  'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
+  'postmessage': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
+  'json-endpoint': () => window.__SHELL_INTERNALS__.invoke('echo', json),
+  'json-postmessage': () => window.__SHELL_INTERNALS__.invoke('echo', json),
+  'raw-endpoint': () => window.__SHELL_INTERNALS__.invoke('echo', raw),
+  'floor': async () => (await floorPost('application/json', JSON.stringify({name: 'Mira'}))).json(),
+  'postfloor': () => floorMessage({name: 'Mira'}),
+  'json-floor': async () => (await floorPost('application/json', JSON.stringify(json))).json(),
+  'json-postfloor': () => floorMessage(json),
+  'raw-floor': async () => (await floorPost('application/octet-stream', raw)).arrayBuffer(),
+};
+addEventListener('load', async () => {
+  const call = calls[KIND];
+  const warm = Math.max(3, Math.min(200, CALLS));
+  for (let i = 0; i < warm; i++) await call();
+  await mark('start');
+  const begin = performance.now();
+  for (let i = 0; i < CALLS; i++) await call();
+  const ms = performance.now() - begin;
+  await mark('stop');
+  await fetch('/done', {method: 'POST', body: JSON.stringify({ms})});
+});
+</script></head><body>costs</body></html>"""
+
+
+def cpu_ns(pid):
+    """Time on a CPU of all the threads of one process so far, in nanoseconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass  # a thread that has just ended
+    return total
+
+
+def web_process(root):
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if b"WebKitWebProcess" in cmdline.read():
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program")
+    parser.add_argument("kind")
+    parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--out", help="where to keep callgrind's profile of the counted calls")
+    parser.add_argument("--plain", action="store_true",
+                        help="no callgrind: CPU times of both processes only")
+    args = parser.parse_args()
+
+    events = queue.Queue()
+    page = (PAGE.replace("__KIND__", json.dumps(args.kind))
+            .replace("__CALLS__", str(args.calls))).encode()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *_):
+            pass
+
+        def _send(self, status, body=b"", kind="text/html"):
+            self.send_response(status)
+            self.send_header("Content-Type", kind)
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+            if args.kind.endswith("postmessage"):
+                self.send_header("Content-Security-Policy", "connect-src 'self'")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            self._send(200, page)
+
+        def do_POST(self):
+            data = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            # Answered after the marks are taken, so the page waits for them.
+            events.put((self.path, data))
+            reply = events_done.get(timeout=TIMEOUT_S)
+            self._send(204 if reply is None else 200, b"")
+
+    events_done = queue.Queue()
+    http.server.ThreadingHTTPServer.allow_reuse_address = True
+    server = http.server.ThreadingHTTPServer((HOST, PORT), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    work = tempfile.mkdtemp(prefix="bridge-costs-")
+    xvfb = Xvfb(work)
+    proc = None
+    try:
+        xvfb.start()
+        out = os.path.abspath(args.out or os.path.join(work, "callgrind.out"))
+        argv = [] if args.plain else ["valgrind", "--tool=callgrind",
+                                      f"--callgrind-out-file={out}"]
+        argv.append(os.path.abspath(args.program))
+        if "floor" in args.kind:
+            argv.append(f"http://{HOST}:{PORT}/")
+        env = fresh_environment(xvfb.display, work)
+        proc = subprocess.Popen(argv, env=env, cwd=work, stdout=subprocess.DEVNULL,
+                                stderr=open(os.path.join(work, "log"), "wb"),
+                                start_new_session=True)
+        ticks = {}
+        while True:
+            path, data = events.get(timeout=TIMEOUT_S)
+            if path.startswith("/mark"):
+                web = web_process(proc.pid)
+                control = [] if args.plain else ["callgrind_control"]
+                if path.endswith("start"):
+                    if control:
+                        subprocess.run(control + ["-z", str(proc.pid)], check=True,
+                                       capture_output=True)
+                    ticks = {"web": cpu_ns(web), "ui": cpu_ns(proc.pid)}
+                else:
+                    ticks = {"web": cpu_ns(web) - ticks["web"], "ui": cpu_ns(proc.pid) - ticks["ui"]}
+                    if control:
+                        subprocess.run(control + ["-d", str(proc.pid)], check=True,
+                                       capture_output=True)
+                events_done.put(True)
+            elif path == "/done":
+                ms = json.loads(data)["ms"]
+                events_done.put(True)
+                break
+        stop_program(proc)
+        proc = None
+        per_call = {name: ns / 1000 / args.calls for name, ns in ticks.items()}
+        if args.plain:
+            print(f"{args.kind}: {args.calls} calls; CPU per call: UI process "
+                  f"{per_call['ui']:,.1f} µs, web process {per_call['web']:,.1f} µs; wall "
+                  f"{ms / args.calls * 1000:,.0f} µs per call")
+            return 0
+        total = 0
+        with open(out + ".1") as profile:
+            for line in profile:
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    total = int(line.split()[1])
+        print(f"{args.kind}: {args.calls} calls; UI process {total / args.calls:,.0f} "
+              f"instructions per call; wall {ms / args.calls * 1000:,.0f} µs per call (UI under "
+              f"callgrind)")
+        return 0
+    finally:
+        if proc is not None:
+            stop_program(proc)
+        xvfb.stop()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
