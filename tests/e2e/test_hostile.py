@@ -237,9 +237,9 @@ ADDRESS_PAGE = page("""
   const post = (headers) => ({method: 'POST', headers, body: '{"name":"x"}'});
   const addresses = {};
   for (const url of ['ipc:greet', 'ipc:/greet', 'ipc://other.example/greet', 'ipc://localhost/%67reet',
-                     'ipc://localhost//greet', 'ipc://localhost/greet?x=1#y', 'ipc://user:pw@localhost/greet',
+                     'ipc://localhost//greet', 'ipc://localhost/greet?x=1#y', 'ipc://[::1]/greet',
                      'ipc://localhost/plugin%3Awindow%7Cclose', 'ipc://localhost/%E0%80%80%',
-                     'ipc://127.0.0.1:1/greet'])
+                     'ipc://127.0.0.1:8080/greet'])
     addresses[url] = await answer(url, post(key));
   const twice = (name, value) => { const h = new Headers(key); h.append(name, value); return h; };
   const headers = {
@@ -251,7 +251,9 @@ ADDRESS_PAGE = page("""
     charset: await answer('ipc://localhost/greet', post({...key, 'Content-Type': 'application/json; charset=utf-8'})),
     unparsableType: await answer('ipc://localhost/greet', post({...key, 'Content-Type': 'json'})),
     noKey: await answer('ipc://localhost/greet', post({'Shell-Callback': '1', 'Shell-Error': '2'})),
-    controlCharacter: await answer('ipc://localhost/greet', post({...key, 'X-Bad': 'a\\u0001b'})),
+    controlInCallback: await answer('ipc://localhost/greet', post({...key, 'Shell-Callback': '1\\u0001'})),
+    nulInValue: await answer('ipc://localhost/greet', post({...key, 'X-Bad': 'a\\u0000b'})),
+    credentials: await answer('ipc://user:pw@localhost/greet', post(key)),
     get: await answer('ipc://other.example/greet', {method: 'GET'}),
   };
   const greeting = await settle(shell.invoke('greet', {name: 'still here'}));
@@ -420,7 +422,10 @@ class Hostile(DisplayTestCase):
             "charset": "500 content type application/json; charset=utf-8 is not implemented",
             "unparsableType": "500 unknown content type",
             "noKey": "500 missing Shell-Invoke-Key header",
-            "controlCharacter": "failed: TypeError",
+            "controlInCallback": "500 Shell callback header value must be a string",
+            # Refused by the engine before any request is made.
+            "nulInValue": "failed: TypeError",
+            "credentials": "failed: TypeError",
             "get": "405 only POST and OPTIONS are allowed",
         })
         self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
