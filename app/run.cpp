@@ -81,18 +81,24 @@ bridge::CommandHandler application_commands(bridge::CommandHandler router,
     };
 }
 
-// Window events and close requests reach the page's listeners; a new document starts with none.
+// Window events and close requests reach the page's listeners; a new document starts with none,
+// and with nothing left in the channel-data queue by the document before.
 void connect_window_hooks(host::WebViewHooks& hooks, shell::Events& events,
-                          shell::CloseRequests& close_requests) {
+                          shell::CloseRequests& close_requests,
+                          bridge::ChannelDataQueue& channel_data) {
     hooks.window_event = [&events](const std::string& label, const host::WindowEvent& event) {
         shell::emit_window_event(events, label, event);
     };
     hooks.hold_close = [&close_requests](const std::string& label) {
         return close_requests.hold(label);
     };
-    hooks.document_committed = [&events, &close_requests](const std::string& label) {
+    hooks.document_committed = [&events, &close_requests, &channel_data](const std::string& label) {
         events.forget_webview(label);
         close_requests.reset(label);
+        channel_data.document_committed(label);
+    };
+    hooks.webview_closed = [&channel_data](const std::string& label) {
+        channel_data.webview_closed(label);
     };
 }
 
@@ -183,7 +189,7 @@ void run(const StartupOptions& options) {
                 bridge::render_webview_layer_world_script(settings.message_handler_name),
                 bridge::render_key_holder_script(settings)};
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            connect_window_hooks(preparation.hooks, events, close_requests);
+            connect_window_hooks(preparation.hooks, events, close_requests, bridge.channel_data());
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "bridge/input_limits.hpp"
+
 namespace velmora::bridge {
 
 namespace {
@@ -27,7 +29,7 @@ std::string describe_value(const Json& value) {
         case Json::value_t::boolean:
             return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
         case Json::value_t::string:
-            return "string " + json_text(value);
+            return "string " + bounded(json_text(value));
         case Json::value_t::array:
             return "sequence";
         case Json::value_t::object:
@@ -91,7 +93,7 @@ Result<Json> as_any(const Json& value) {
 Result<std::uint32_t> as_channel_id(const Json& value) {
     static constexpr std::string_view prefix = "__CHANNEL__:";
     auto refuse = [&value] {
-        return fail("invalid channel value " + json_text(value) +
+        return fail("invalid channel value " + bounded(json_text(value)) +
                     ", expected a string in the form " + std::string(prefix) + "<callback id>");
     };
     if (!value.is_string()) return refuse();

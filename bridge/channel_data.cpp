@@ -1,23 +1,64 @@
 #include "bridge/channel_data.hpp"
 
+#include <vector>
+
 #include "bridge/header_fields.hpp"
 
 namespace velmora::bridge {
 
-std::uint32_t ChannelDataQueue::push(ChannelData data) {
+std::uint32_t ChannelDataQueue::push(const std::string& webview_label, ChannelData data) {
     const std::uint32_t id = m_next_id.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(m_mutex);
-    m_entries.insert_or_assign(id, std::move(data));
+    // Its script goes nowhere: the web view is gone.
+    if (m_closed.contains(webview_label)) return id;
+    m_entries.insert_or_assign(id, Entry{webview_label, std::move(data)});
     return id;
 }
 
-std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id) {
+std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id,
+                                                  std::string_view webview_label) {
     const std::lock_guard lock(m_mutex);
     const auto entry = m_entries.find(id);
-    if (entry == m_entries.end()) return std::nullopt;
-    ChannelData data = std::move(entry->second);
+    if (entry == m_entries.end() || entry->second.webview_label != webview_label)
+        return std::nullopt;
+    ChannelData data = std::move(entry->second.data);
     m_entries.erase(entry);
     return data;
+}
+
+void ChannelDataQueue::document_committed(std::string_view webview_label) {
+    std::vector<ChannelData> dropped;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto closed = m_closed.find(webview_label); closed != m_closed.end())
+            m_closed.erase(closed);
+        dropped = take_entries_of(webview_label);
+    }
+}
+
+void ChannelDataQueue::webview_closed(std::string_view webview_label) {
+    std::vector<ChannelData> dropped;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed.emplace(webview_label);
+        dropped = take_entries_of(webview_label);
+    }
+}
+
+std::size_t ChannelDataQueue::size() const {
+    const std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+std::vector<ChannelData> ChannelDataQueue::take_entries_of(std::string_view webview_label) {
+    // Moved out so that large bodies are freed after the lock is released.
+    std::vector<ChannelData> taken;
+    std::erase_if(m_entries, [&](auto& entry) {
+        if (entry.second.webview_label != webview_label) return false;
+        taken.push_back(std::move(entry.second.data));
+        return true;
+    });
+    return taken;
 }
 
 CommandHandler channel_fetch_handler(ChannelDataQueue& queue) {
@@ -31,7 +72,7 @@ CommandHandler channel_fetch_handler(ChannelDataQueue& queue) {
             invocation.responder.reject("missing channel id header");
             return true;
         }
-        auto data = queue.take(*id);
+        auto data = queue.take(*id, invocation.request.webview_label);
         if (!data) {
             invocation.responder.reject("data not found");
             return true;

@@ -114,6 +114,7 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
 
     call.target.callback = request.callback;
     call.target.error = request.error;
+    call.target.webview_label = request.webview_label;
     call.target.channel = (blocked || request.command == k_channel_fetch_command)
                               ? ChannelUse::Forbidden
                               : ChannelUse::Allowed;
@@ -128,13 +129,14 @@ std::string post_message_reply_script(Reply reply, const PostedReplyTarget& targ
             return callback_script(target.error, reply.json);
         case Reply::Kind::RawSuccess:
             if (channel)
-                return response_channel_script(target.callback, std::move(reply.raw), queue);
+                return response_channel_script(target.callback, std::move(reply.raw), queue,
+                                               target.webview_label);
             return callback_script(target.callback, byte_array_json(reply.raw));
         case Reply::Kind::JsonSuccess:
             if (channel && !reply.json.empty() &&
                 (reply.json.front() == '{' || reply.json.front() == '[')) {
                 return response_channel_script(target.callback, JsonText{std::move(reply.json)},
-                                               queue);
+                                               queue, target.webview_label);
             }
             return callback_script(target.callback, reply.json);
     }

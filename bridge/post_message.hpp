@@ -18,6 +18,7 @@ struct PostedReplyTarget {
     std::uint32_t callback = 0;
     std::uint32_t error = 0;
     ChannelUse channel = ChannelUse::Allowed;
+    std::string webview_label;  // whose document a queued body is kept for
 };
 
 struct PostedCall {

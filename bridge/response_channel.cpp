@@ -32,7 +32,7 @@ bool fits_inline(const ChannelData& body) {
 }  // namespace
 
 std::string response_channel_script(std::uint32_t callback, ChannelData body,
-                                    ChannelDataQueue& queue) {
+                                    ChannelDataQueue& queue, const std::string& webview_label) {
     if (const auto* json = std::get_if<JsonText>(&body);
         json && json->text.size() < k_json_inline_limit) {
         return callback_script(callback, json->text);
@@ -41,14 +41,14 @@ std::string response_channel_script(std::uint32_t callback, ChannelData body,
         return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) + ", " +
                bytes_expression(*raw) + ")";
     }
-    return fetch_script(callback, queue.push(std::move(body)), "response");
+    return fetch_script(callback, queue.push(webview_label, std::move(body)), "response");
 }
 
 std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
-                                ChannelDataQueue& queue) {
+                                ChannelDataQueue& queue, const std::string& webview_label) {
     const std::string index_text = std::to_string(index);
     if (!fits_inline(message)) {
-        return fetch_script(channel, queue.push(std::move(message)),
+        return fetch_script(channel, queue.push(webview_label, std::move(message)),
                             "{ message: response, index: " + index_text + " }");
     }
     const std::string expression = std::holds_alternative<JsonText>(message)

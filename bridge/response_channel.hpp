@@ -10,13 +10,14 @@
 
 namespace velmora::bridge {
 
+// A body that is queued is kept for the current document of `webview_label`.
 std::string response_channel_script(std::uint32_t callback, ChannelData body,
-                                    ChannelDataQueue& queue);
+                                    ChannelDataQueue& queue, const std::string& webview_label);
 
 // Message `index` of the page channel whose callback is `channel`: written into the script under
 // the same limits, otherwise queued and fetched by the page.
 std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
-                                ChannelDataQueue& queue);
+                                ChannelDataQueue& queue, const std::string& webview_label);
 
 // Tells the page channel that no message after `next_index` - 1 will come.
 std::string page_channel_end_script(std::uint32_t channel, std::uint32_t next_index);

@@ -49,6 +49,8 @@ struct WebViewHooks {
     std::function<void(const std::string& window_label, const WindowEvent&)> window_event;
     // The web view now shows a new document: everything the old one registered is gone.
     std::function<void(const std::string& webview_label)> document_committed;
+    // The web view is gone with its window.
+    std::function<void(const std::string& webview_label)> webview_closed;
 };
 
 // Everything a backend needs to create one window with its web view.

@@ -28,8 +28,9 @@ void Channel::send_raw(bridge::Bytes bytes) {
 
 void Channel::deliver(bridge::ChannelData message) {
     const std::uint32_t index = m_next_index.fetch_add(1);
-    m_delivery.evaluate(m_webview_label,
-                        bridge::page_channel_script(m_id, index, std::move(message), m_queue));
+    m_delivery.evaluate(
+        m_webview_label,
+        bridge::page_channel_script(m_id, index, std::move(message), m_queue, m_webview_label));
 }
 
 }  // namespace velmora::shell

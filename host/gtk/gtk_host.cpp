@@ -268,7 +268,9 @@ WindowState* GtkHost::find_by_webview(WebKitWebView* webview) {
 void GtkHost::forget_window(GtkWindow* window) {
     for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
         if (it->second->window == window) {
+            const auto state = std::move(it->second);
             m_windows.erase(it);
+            if (state->hooks.webview_closed) state->hooks.webview_closed(state->label);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bridge/arguments.hpp"
+#include "bridge/input_limits.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -34,7 +35,7 @@ bool allowed_in_event_name(char c) {
 Status check_event_name(std::string_view name) {
     if (std::all_of(name.begin(), name.end(), allowed_in_event_name)) return Ok{};
     return fail("only alphanumeric, '-', '/', ':', '_' permitted for event names: " +
-                std::string(name));
+                bridge::bounded(name));
 }
 
 Result<EventTarget> as_event_target(const bridge::Json& value) {
@@ -47,7 +48,7 @@ Result<EventTarget> as_event_target(const bridge::Json& value) {
     const auto kind = std::find_if(k_kind_names.begin(), k_kind_names.end(),
                                    [&](const auto& entry) { return entry.second == kind_name; });
     if (kind == k_kind_names.end())
-        return fail("unknown event target kind `" + kind_name +
+        return fail("unknown event target kind `" + bridge::bounded(kind_name) +
                     "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, "
                     "`WebviewWindow`");
     EventTarget target{kind->first, {}};

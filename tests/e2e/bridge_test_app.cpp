@@ -105,10 +105,11 @@ Result<Json> channel_out_of_order(CommandContext& context, ChannelArgs args) {
     using velmora::bridge::JsonText;
     context.delivery().evaluate(
         context.webview_label(),
-        velmora::bridge::page_channel_script(args.channel, 1, JsonText{"\"second\""}, queue));
-    context.delivery().evaluate(
-        context.webview_label(),
-        velmora::bridge::page_channel_script(args.channel, 0, JsonText{"\"first\""}, queue));
+        velmora::bridge::page_channel_script(args.channel, 1, JsonText{"\"second\""}, queue,
+                                             context.webview_label()));
+    context.delivery().evaluate(context.webview_label(), velmora::bridge::page_channel_script(
+                                                             args.channel, 0, JsonText{"\"first\""},
+                                                             queue, context.webview_label()));
     context.delivery().evaluate(context.webview_label(),
                                 velmora::bridge::page_channel_end_script(args.channel, 2));
     return Json();
@@ -118,9 +119,14 @@ Result<Json> channel_out_of_order(CommandContext& context, ChannelArgs args) {
 // one, is how many bodies were queued in between.
 Result<Json> next_data_id(CommandContext& context, NoArgs) {
     auto& queue = context.channel_data();
-    const std::uint32_t id = queue.push(velmora::bridge::JsonText{"null"});
-    (void)queue.take(id);
+    const std::uint32_t id = queue.push(context.webview_label(), velmora::bridge::JsonText{"null"});
+    (void)queue.take(id, context.webview_label());
     return Json(id);
+}
+
+// How many bodies wait in the channel-data queue, for any web view.
+Result<Json> channel_data_waiting(CommandContext& context, NoArgs) {
+    return Json(context.channel_data().size());
 }
 
 // {event, count, payload}: emits natively, `count` times.
@@ -183,6 +189,7 @@ int main() {
         command<channel_sizes>("channel_sizes", Runs::OnWorker),
         command<channel_out_of_order>("channel_out_of_order"),
         command<next_data_id>("next_data_id"),
+        command<channel_data_waiting>("channel_data_waiting"),
         command<emit_burst>("emit_burst"),
         command<evaluate_burst>("evaluate_burst"),
         command<window_state>("window_state"),

@@ -222,6 +222,117 @@ FLOOD_PAGE = page("""
   report({phase: 'done', statuses, greeting});
 """)
 
+# Requests the page builds itself, with a guessed key: odd endpoint addresses and hosts, and
+# duplicated, malformed and oversized headers. Each answer is the status and the start of the text.
+ADDRESS_PAGE = page("""
+  async function answer(url, init) {
+    try {
+      const response = await bounded(fetch(url, init), 10000);
+      if (response === 'no reply') return response;
+      return response.status + ' ' + (await response.text()).slice(0, 120);
+    } catch (e) { return 'failed: ' + e.name; }
+  }
+  const key = {'Shell-Invoke-Key': 'guess', 'Shell-Callback': '1', 'Shell-Error': '2',
+               'Content-Type': 'application/json'};
+  const post = (headers) => ({method: 'POST', headers, body: '{"name":"x"}'});
+  const addresses = {};
+  for (const url of ['ipc:greet', 'ipc:/greet', 'ipc://other.example/greet', 'ipc://localhost/%67reet',
+                     'ipc://localhost//greet', 'ipc://localhost/greet?x=1#y', 'ipc://[::1]/greet',
+                     'ipc://localhost/plugin%3Awindow%7Cclose', 'ipc://localhost/%E0%80%80%',
+                     'ipc://127.0.0.1:8080/greet'])
+    addresses[url] = await answer(url, post(key));
+  const twice = (name, value) => { const h = new Headers(key); h.append(name, value); return h; };
+  const headers = {
+    duplicatedCallback: await answer('ipc://localhost/greet', post(twice('Shell-Callback', '2'))),
+    duplicatedKey: await answer('ipc://localhost/greet', post(twice('Shell-Invoke-Key', 'guess2'))),
+    oversizedCallback: await answer('ipc://localhost/greet', post({...key, 'Shell-Callback': '1'.repeat(100000)})),
+    oversizedOther: await answer('ipc://localhost/greet', post({...key, 'X-Big': 'x'.repeat(1 << 20)})),
+    negativeError: await answer('ipc://localhost/greet', post({...key, 'Shell-Error': '-2'})),
+    charset: await answer('ipc://localhost/greet', post({...key, 'Content-Type': 'application/json; charset=utf-8'})),
+    unparsableType: await answer('ipc://localhost/greet', post({...key, 'Content-Type': 'json'})),
+    noKey: await answer('ipc://localhost/greet', post({'Shell-Callback': '1', 'Shell-Error': '2'})),
+    controlInCallback: await answer('ipc://localhost/greet', post({...key, 'Shell-Callback': '1\\u0001'})),
+    nulInValue: await answer('ipc://localhost/greet', post({...key, 'X-Bad': 'a\\u0000b'})),
+    credentials: await answer('ipc://user:pw@localhost/greet', post(key)),
+    get: await answer('ipc://other.example/greet', {method: 'GET'}),
+  };
+  const greeting = await settle(shell.invoke('greet', {name: 'still here'}));
+  report({addresses, headers, greeting});
+""")
+
+# Command names that try to reach a refused command (the page may not close its own window)
+# through the bridge's own encoding: percent-encoding, path marks, case, padding.
+TRICKS = ["plugin:window|close", "plugin:window|destroy", "plugin:window%7Cclose",
+          "plugin:window|%63lose", "plugin%3Awindow|close", "plugin:window|close/",
+          "plugin:window|close?x", "plugin:window|close#x", "plugin:window|close ",
+          " plugin:window|close", "plugin:window|close\u0000", "plugin:window|Close",
+          "plugin:Window|close", "plugin:window||close", "plugin:window|../close",
+          "plugin:window/close", "plugin:window|close|close"]
+TRICKS_PAGE = page(f"""
+  const outcomes = {{}};
+  for (const command of {TRICKS!r}) outcomes[command] = await bounded(settle(shell.invoke(command, {{}})), 10000);
+  const greeting = await settle(shell.invoke('greet', {{name: 'still here'}}));
+  report({{outcomes, greeting}});
+""")
+
+# window.open to another origin, to this one and with popup features: the shell makes no new
+# browsing context, so no page of any origin gets a bridge of its own that way.
+POPUP_PAGE = page(f"""
+  const opened = [window.open('{OTHER_ORIGIN}popup'),
+                  window.open('{OTHER_ORIGIN}popup', 'named', 'popup,width=300,height=200'),
+                  window.open('{FRONTEND}popup', '_blank')];
+  const greeting = await settle(shell.invoke('greet', {{name: 'opener'}}));
+  report({{opened: opened.map((w) => w === null), greeting}});
+""")
+POPUP = page("report({popup: typeof window.__SHELL_INTERNALS__});")
+
+# Honest calls, many at once, with a refused one among every ten: all answered exactly.
+HONEST_FLOOD_PAGE = page("""
+  const greeting = (i) => `Hello, n${i}! You've been greeted from C++!`;
+  async function flood(count) {
+    const tally = {greeted: 0, refused: 0, wrong: []};
+    for (let sent = 0; sent < count; sent += 250) {
+      const batch = [];
+      for (let i = sent; i < sent + 250; i++) {
+        const refused = i % 10 === 9;
+        const call = refused ? shell.invoke('plugin:window|close') : shell.invoke('greet', {name: 'n' + i});
+        batch.push(bounded(settle(call), 30000).then((outcome) => {
+          if (refused && outcome.err === 'Command plugin:window|close not allowed by ACL') tally.refused++;
+          else if (!refused && outcome.ok === greeting(i)) tally.greeted++;
+          else if (tally.wrong.length < 5) tally.wrong.push([i, outcome]);
+        }));
+      }
+      await Promise.all(batch);
+    }
+    return tally;
+  }
+  const warm = await flood(2000);
+  await report({phase: 'warm', warm});
+  while ((await fetch('/go')).status !== 200) await new Promise((r) => setTimeout(r, 50));
+  const done = await flood(20000);
+  report({phase: 'done', done});
+""")
+
+# Large channel messages, on a page that uses the message channel, whose fetches never happen:
+# the page breaks the callback registry's random source once its call is out, so each fetch
+# script fails before it can ask. Then it reloads, LOADS times, and says what earlier documents
+# left queued.
+LOADS = 20
+UNFETCHED_PAGE = page(f"""
+  const loads = Number(sessionStorage.getItem('loads') || 0) + 1;
+  sessionStorage.setItem('loads', String(loads));
+  const refused = [];
+  console.error = (error) => {{ if (String(error).includes('no fetch')) refused.push(error); }};
+  const waiting = await bounded(shell.invoke('channel_data_waiting'), 20000);
+  const channel = new shell.Channel(() => {{}});
+  shell.invoke('channel_sizes', {{onEvent: channel, sizes: Array(8).fill(1024 * 1024)}});
+  crypto.getRandomValues = () => {{ throw new Error('no fetch'); }};
+  const deadline = Date.now() + 30000;
+  while (refused.length < 8 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 10));
+  await report({{loads, waiting, refused: refused.length}});
+  if (loads < {LOADS}) location.reload();
+""")
+
 
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
@@ -291,6 +402,112 @@ class Hostile(DisplayTestCase):
         self.assertIn(f"the message is larger than the limit of {64 * 1024 * 1024} bytes",
                       result["errors"][1])
         self.assertEqual(result["bigEcho"], 3 * 1024 * 1024)
+
+    def test_odd_addresses_and_headers_are_refused_by_the_endpoint(self):
+        front, app = self.run_page({"/": ADDRESS_PAGE})
+        result = front.report(timeout=120)
+        self.assertNotIn("crash", result)
+        mismatch = "500 invoke key mismatch"
+        # Whatever the host, user, port or path, the scheme's requests reach the endpoint, which
+        # refuses a guessed key.
+        addresses = result["addresses"]
+        self.assertEqual(addresses, {url: mismatch for url in addresses})
+        self.assertEqual(len(addresses), 10)
+        self.assertEqual(result["headers"], {
+            "duplicatedCallback": "500 Shell callback header value must be a numeric string",
+            "duplicatedKey": mismatch,
+            "oversizedCallback": "500 Shell callback header value must be a numeric string",
+            "oversizedOther": mismatch,
+            "negativeError": "500 Shell error header value must be a numeric string",
+            "charset": "500 content type application/json; charset=utf-8 is not implemented",
+            "unparsableType": "500 unknown content type",
+            "noKey": "500 missing Shell-Invoke-Key header",
+            "controlInCallback": "500 Shell callback header value must be a string",
+            # Refused by the engine before any request is made.
+            "nulInValue": "failed: TypeError",
+            "credentials": "failed: TypeError",
+            "get": "405 only POST and OPTIONS are allowed",
+        })
+        self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
+        self.assertIsNone(app.process.poll())
+        # Only the guessed keys are logged, each as a short quoted prefix.
+        answers = list(addresses.values()) + list(result["headers"].values())
+        # Each line was written before its answer; the reader may still be behind.
+        self.wait_until(lambda: len(own_diagnostics(app.stderr)) >= answers.count(mismatch),
+                        message=f"fewer than {answers.count(mismatch)} lines: {app.stderr}")
+        logged = own_diagnostics(app.stderr)
+        self.assertEqual(len(logged), answers.count(mismatch), logged)
+        for line in logged:
+            self.assertRegex(line, r'^invoke key mismatch for a bridge request; received value: "guess')
+
+    def test_encoding_tricks_never_reach_a_refused_command(self):
+        for name, headers in [("endpoint", {}),
+                              ("channel", {"/": {"Content-Security-Policy": "connect-src 'self'"}})]:
+            with self.subTest(transport=name), FrontEnd({"/": TRICKS_PAGE}, headers=headers) as front:
+                app = self.launch(executable=TEST_APP)
+                result = front.report(timeout=120)
+                self.assertNotIn("crash", result)
+                outcomes = result["outcomes"]
+                self.assertEqual(sorted(outcomes), sorted(TRICKS))
+                for command, outcome in outcomes.items():
+                    self.assertIn("err", outcome, command)
+                    self.assertRegex(outcome["err"], r"not allowed by ACL$|not found$", command)
+                for command in ["plugin:window|close", "plugin:window|destroy"]:
+                    self.assertEqual(outcomes[command], {"err": f"Command {command} not allowed by ACL"})
+                # The window is still there and answers.
+                self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
+                self.assertIsNone(app.process.poll())
+                self.assertEqual(own_diagnostics(app.stderr), [])
+                app.cleanup()
+
+    def test_popups_are_never_opened(self):
+        # Both origins are served here: OTHER_ORIGIN is this server under another host name.
+        front, app = self.run_page({"/": POPUP_PAGE, "/popup": POPUP})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["opened"], [True, True, True], "window.open made a page")
+        self.assertEqual(result["greeting"], {"ok": "Hello, opener! You've been greeted from C++!"})
+        self.assertNotIn("/popup", front.requests)
+        self.assertIsNone(app.process.poll())
+
+    def test_a_flood_of_honest_calls_is_answered_exactly_and_memory_comes_back(self):
+        front, app = self.run_page({"/": HONEST_FLOOD_PAGE})
+        warm = front.report(timeout=120)
+        self.assertNotIn("crash", warm)
+        self.assertEqual(warm["warm"], {"greeted": 1800, "refused": 200, "wrong": []})
+        before = rss_kib(app.process.pid)
+        front.pages["/go"] = "go"
+        done = front.report(timeout=280)
+        after = rss_kib(app.process.pid)
+        print(f"UI process RSS: {before // 1024} MiB before, {after // 1024} MiB after 20,000 "
+              "honest calls", flush=True)
+        self.assertEqual(done["done"], {"greeted": 18000, "refused": 2000, "wrong": []})
+        if "ASAN_OPTIONS" not in os.environ:
+            self.assertLess(after - before, 40 * 1024, "resident memory grew")
+        # Honest and refused calls log nothing, so nothing that carries the key either.
+        self.assertEqual(own_diagnostics(app.stderr), [])
+        self.assertIsNone(app.process.poll())
+
+    def test_replies_a_document_never_fetched_go_with_it(self):
+        # The message channel carries the calls: the page's policy forbids the endpoint.
+        front, app = self.run_page({"/": UNFETCHED_PAGE},
+                                   headers={"/": {"Content-Security-Policy": "connect-src 'self'"}})
+        reports = []
+        for _ in range(LOADS):
+            reports.append(front.report(timeout=60))
+            self.assertNotIn("crash", reports[-1])
+            if len(reports) == 3:
+                warm = rss_kib(app.process.pid)
+        after = rss_kib(app.process.pid)
+        print(f"UI process RSS: {warm // 1024} MiB after 3 loads, {after // 1024} MiB after "
+              f"{LOADS} loads of 8 unfetched 1 MiB channel messages", flush=True)
+        self.assertEqual([r["loads"] for r in reports], list(range(1, LOADS + 1)))
+        self.assertEqual({r["refused"] for r in reports}, {8}, "every fetch was refused in the page")
+        self.assertEqual([r["waiting"] for r in reports], [0] * LOADS,
+                         "bodies of earlier documents were still queued")
+        if "ASAN_OPTIONS" not in os.environ:
+            self.assertLess(after - warm, 48 * 1024, "resident memory grew")
+        self.assertIsNone(app.process.poll())
 
     def test_a_flood_of_wrong_keys_is_answered_and_leaves_memory_where_it_was(self):
         front, app = self.run_page({"/": FLOOD_PAGE})

@@ -98,5 +98,17 @@ TEST(ValueReaders, ChannelIdComesFromTheChannelTextForm) {
     EXPECT_FALSE(as_channel_id(Json(42)));
 }
 
+// A page's value is quoted in a refusal only in part: a 1 MiB argument makes no 1 MiB text.
+TEST(ValueReaders, QuoteOnlyTheStartOfALargeValue) {
+    const Json large(std::string(1 << 20, '\0'));
+    for (const std::string& text : {as_channel_id(large).error(), describe_value(large)}) {
+        EXPECT_LT(text.size(), 400U);
+        EXPECT_NE(text.find("\\u0000\\u0000"), std::string::npos) << text;
+        EXPECT_NE(text.find("... (" + std::to_string(large.dump().size()) + " bytes)"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::bridge

@@ -15,12 +15,50 @@ using testing::json_array_of_size;
 
 TEST(ChannelDataQueue, HandsOutIdentifiersFromZeroAndGivesEachBodyOnce) {
     ChannelDataQueue queue;
-    EXPECT_EQ(queue.push(JsonText{"[1]"}), 0U);
-    EXPECT_EQ(queue.push(Bytes{7}), 1U);
-    EXPECT_EQ(std::get<Bytes>(*queue.take(1)), Bytes{7});
-    EXPECT_FALSE(queue.take(1).has_value());
-    EXPECT_EQ(std::get<JsonText>(*queue.take(0)).text, "[1]");
-    EXPECT_FALSE(queue.take(2).has_value());
+    EXPECT_EQ(queue.push("main", JsonText{"[1]"}), 0U);
+    EXPECT_EQ(queue.push("main", Bytes{7}), 1U);
+    EXPECT_EQ(std::get<Bytes>(*queue.take(1, "main")), Bytes{7});
+    EXPECT_FALSE(queue.take(1, "main").has_value());
+    EXPECT_EQ(std::get<JsonText>(*queue.take(0, "main")).text, "[1]");
+    EXPECT_FALSE(queue.take(2, "main").has_value());
+}
+
+TEST(ChannelDataQueue, GivesABodyOnlyToTheWebViewItWasQueuedFor) {
+    ChannelDataQueue queue;
+    const std::uint32_t id = queue.push("main", JsonText{"[1]"});
+    EXPECT_FALSE(queue.take(id, "side").has_value());
+    EXPECT_TRUE(queue.take(id, "main").has_value()) << "a refused take must not consume the body";
+}
+
+// What a document never fetched goes with it; the web view's next document and every other web
+// view keep theirs.
+TEST(ChannelDataQueue, DropsWhatAGoneDocumentNeverFetched) {
+    ChannelDataQueue queue;
+    const std::uint32_t old_body = queue.push("main", JsonText{"[\"old\"]"});
+    const std::uint32_t other_view = queue.push("side", Bytes{1});
+    queue.document_committed("main");
+    EXPECT_FALSE(queue.take(old_body, "main").has_value());
+
+    const std::uint32_t new_body = queue.push("main", Bytes{2});
+    EXPECT_EQ(queue.size(), 2U);
+    EXPECT_EQ(std::get<Bytes>(*queue.take(new_body, "main")), Bytes{2});
+
+    queue.webview_closed("side");
+    EXPECT_FALSE(queue.take(other_view, "side").has_value());
+    EXPECT_EQ(queue.size(), 0U);
+}
+
+TEST(ChannelDataQueue, KeepsNothingForAClosedWebViewUntilOneOfItsLabelCommits) {
+    ChannelDataQueue queue;
+    queue.webview_closed("side");
+    // A worker's late message for the closed web view: its script goes nowhere.
+    const std::uint32_t late = queue.push("side", Bytes(4096, 1));
+    EXPECT_EQ(queue.size(), 0U);
+    EXPECT_FALSE(queue.take(late, "side").has_value());
+
+    queue.document_committed("side");
+    const std::uint32_t fresh = queue.push("side", Bytes{3});
+    EXPECT_EQ(std::get<Bytes>(*queue.take(fresh, "side")), Bytes{3});
 }
 
 // Runs the fetch handler for one call and returns what it replied, if it took the call.
@@ -35,6 +73,7 @@ FetchOutcome fetch(ChannelDataQueue& queue, Headers headers,
     Invocation invocation;
     invocation.request.command = std::move(command);
     invocation.request.headers = std::move(headers);
+    invocation.request.webview_label = "main";
     invocation.responder = Responder([&](Reply reply) { outcome.reply = std::move(reply); });
     outcome.taken = channel_fetch_handler(queue)(invocation);
     return outcome;
@@ -42,8 +81,8 @@ FetchOutcome fetch(ChannelDataQueue& queue, Headers headers,
 
 TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
     ChannelDataQueue queue;
-    const std::uint32_t json_id = queue.push(JsonText{R"({"big":true})"});
-    const std::uint32_t raw_id = queue.push(Bytes{1, 2, 3});
+    const std::uint32_t json_id = queue.push("main", JsonText{R"({"big":true})"});
+    const std::uint32_t raw_id = queue.push("main", Bytes{1, 2, 3});
 
     auto first = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
     ASSERT_TRUE(first.taken && first.reply);
@@ -63,7 +102,7 @@ TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
 
 TEST(ChannelFetch, RefusesAMissingOrMalformedIdentifier) {
     ChannelDataQueue queue;
-    queue.push(JsonText{"[]"});
+    queue.push("main", JsonText{"[]"});
     const std::vector<Headers> cases = {{},
                                         {{"Shell-Channel-Id", "x"}},
                                         {{"Shell-Channel-Id", "-0"}},
@@ -74,7 +113,7 @@ TEST(ChannelFetch, RefusesAMissingOrMalformedIdentifier) {
         ASSERT_TRUE(outcome.taken && outcome.reply);
         EXPECT_EQ(outcome.reply->json, "\"missing channel id header\"");
     }
-    EXPECT_TRUE(queue.take(0).has_value()) << "a refused fetch must not consume the entry";
+    EXPECT_TRUE(queue.take(0, "main").has_value()) << "a refused fetch must not consume the entry";
 }
 
 TEST(ChannelFetch, LeavesOtherCommandsToTheRouter) {
@@ -94,21 +133,22 @@ std::string fetch_script(std::uint32_t callback, std::uint32_t id) {
 TEST(ResponseChannel, WritesSmallBodiesIntoTheScriptAndQueuesLargeOnes) {
     ChannelDataQueue queue;
     const std::string below = json_array_of_size(8191);
-    EXPECT_EQ(response_channel_script(4, JsonText{below}, queue), callback_script(4, below));
+    EXPECT_EQ(response_channel_script(4, JsonText{below}, queue, "main"),
+              callback_script(4, below));
 
     const Bytes small_raw(1023, 5);
-    EXPECT_EQ(response_channel_script(4, small_raw, queue),
+    EXPECT_EQ(response_channel_script(4, small_raw, queue, "main"),
               "window.__SHELL_INTERNALS__.runCallback(4, new Uint8Array(" +
                   byte_array_json(small_raw) + ").buffer)");
-    EXPECT_FALSE(queue.take(0).has_value());
+    EXPECT_EQ(queue.size(), 0U);
 
     const std::string at_limit = json_array_of_size(8192);
-    EXPECT_EQ(response_channel_script(4, JsonText{at_limit}, queue), fetch_script(4, 0));
+    EXPECT_EQ(response_channel_script(4, JsonText{at_limit}, queue, "main"), fetch_script(4, 0));
     const Bytes large_raw(1024, 6);
-    EXPECT_EQ(response_channel_script(9, large_raw, queue), fetch_script(9, 1));
+    EXPECT_EQ(response_channel_script(9, large_raw, queue, "main"), fetch_script(9, 1));
 
-    EXPECT_EQ(std::get<JsonText>(*queue.take(0)).text, at_limit);
-    EXPECT_EQ(std::get<Bytes>(*queue.take(1)), large_raw);
+    EXPECT_EQ(std::get<JsonText>(*queue.take(0, "main")).text, at_limit);
+    EXPECT_EQ(std::get<Bytes>(*queue.take(1, "main")), large_raw);
 }
 
 }  // namespace

@@ -145,9 +145,9 @@ TEST(PostMessage, PassesOnTheJsonReadersText) {
 class PostedReply : public ::testing::Test {
   protected:
     std::string script(Reply reply, ChannelUse channel) {
-        return post_message_reply_script(std::move(reply), {10, 20, channel}, m_queue);
+        return post_message_reply_script(std::move(reply), {10, 20, channel, "main"}, m_queue);
     }
-    bool queue_empty() { return !m_queue.take(0).has_value(); }
+    bool queue_empty() { return m_queue.size() == 0; }
 
     ChannelDataQueue m_queue;
 };

@@ -32,7 +32,7 @@ TEST(PageChannelScripts, WriteSmallMessagesInlineAndQueueTheRest) {
     };
     for (const Case& c : cases) {
         bridge::ChannelDataQueue queue;
-        const std::string script = bridge::page_channel_script(9, 3, c.message, queue);
+        const std::string script = bridge::page_channel_script(9, 3, c.message, queue, "main");
         const bool json = std::holds_alternative<JsonText>(c.message);
         const std::size_t size =
             json ? std::get<JsonText>(c.message).text.size() : std::get<Bytes>(c.message).size();
@@ -42,14 +42,14 @@ TEST(PageChannelScripts, WriteSmallMessagesInlineAndQueueTheRest) {
             EXPECT_NE(script.find("runCallback(9, { message: response, index: 3 })"),
                       std::string::npos);
             EXPECT_LT(script.size(), 1024u);
-            auto stored = queue.take(0);
+            auto stored = queue.take(0, "main");
             ASSERT_TRUE(stored);
             EXPECT_EQ(stored->index(), c.message.index());
         } else {
             EXPECT_TRUE(
                 script.starts_with("window.__SHELL_INTERNALS__.runCallback(9, { message: "));
             EXPECT_TRUE(script.ends_with(", index: 3 })"));
-            EXPECT_FALSE(queue.take(0));
+            EXPECT_EQ(queue.size(), 0u);
         }
     }
     EXPECT_EQ(bridge::page_channel_end_script(9, 4),

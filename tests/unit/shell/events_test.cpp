@@ -26,6 +26,16 @@ TEST(EventNames, AllowLettersDigitsAndFourMarksOnly) {
     }
 }
 
+TEST(EventNames, QuoteOnlyTheStartOfALongNameOrKind) {
+    const std::string long_text(100000, ' ');
+    const std::string cut = long_text.substr(0, 256) + "... (100000 bytes)";
+    EXPECT_EQ(check_event_name(long_text).error(),
+              "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + cut);
+    EXPECT_TRUE(as_event_target(Json{{"kind", long_text}})
+                    .error()
+                    .starts_with("unknown event target kind `" + cut + "`"));
+}
+
 TEST(EventTargets, ReadEveryFormAndRefuseTheRest) {
     struct Case {
         const char* json;
