@@ -100,9 +100,7 @@ void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
             page.resources.forget_webview(label);
         }
     };
-    hooks.hold_close = [page](const std::string& label) {
-        return page.close_requests.hold(label);
-    };
+    hooks.hold_close = [page](const std::string& label) { return page.close_requests.hold(label); };
     hooks.document_committed = [page](const std::string& label) {
         page.events.forget_webview(label);
         page.menu_bars.forget_webview(label);
@@ -170,9 +168,9 @@ void run(const StartupOptions& options) {
     shell::CloseRequests close_requests(events);
     shell::ResourceTable resources;
     shell::MenuBars menu_bars(host);
-    shell::ShellServices shell_services{host,     **gate,    workers,  delivery,
-                                        events,   bridge.channel_data(), manifest,
-                                        resources, menu_bars};
+    shell::ShellServices shell_services{host,     **gate,    workers,
+                                        delivery, events,    bridge.channel_data(),
+                                        manifest, resources, menu_bars};
     for (shell::Plugin& group : groups)
         router.register_plugin(
             group.name,
@@ -201,8 +199,7 @@ void run(const StartupOptions& options) {
                 bridge::render_webview_layer_world_script(settings.message_handler_name),
                 bridge::render_key_holder_script(settings)};
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            connect_window_hooks(preparation.hooks,
-                                 {events, close_requests, resources, menu_bars});
+            connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars});
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

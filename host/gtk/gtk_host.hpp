@@ -70,10 +70,10 @@ struct WindowState {
     }
 
     std::string label;
-    GtkWindow* window = nullptr;       // owned by GTK's list of toplevels until destroyed
-    GtkWidget* layout = nullptr;       // the window's child: the menu bar above the web view
-    WebKitWebView* webview = nullptr;  // a child of `layout`
-    GtkWidget* menu_bar = nullptr;     // a child of `layout` while the window has a menu
+    GtkWindow* window = nullptr;             // owned by GTK's list of toplevels until destroyed
+    GtkWidget* layout = nullptr;             // the window's child: the menu bar above the web view
+    WebKitWebView* webview = nullptr;        // a child of `layout`
+    GtkWidget* menu_bar = nullptr;           // a child of `layout` while the window has a menu
     GObjectPtr<GtkAccelGroup> accelerators;  // the menu bar's keyboard shortcuts
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;

@@ -31,7 +31,8 @@ std::pair<guint, GdkModifierType> gtk_accelerator(const Accelerator& accelerator
     guint keyval = 0;
     const std::string& key = accelerator.key;
     if (key.size() == 1) {
-        keyval = gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(static_cast<unsigned char>(key[0]))));
+        keyval = gdk_unicode_to_keyval(
+            static_cast<guint32>(std::tolower(static_cast<unsigned char>(key[0]))));
     } else if (key.size() <= 3 && key[0] == 'F') {
         keyval = gdk_keyval_from_name(key.c_str());
     } else {
@@ -72,7 +73,8 @@ struct Activation {
     std::function<void()> activated;
 };
 
-void run_standard(GtkHost& host, const std::string& label, StandardItem item, const AboutInfo& about) {
+void run_standard(GtkHost& host, const std::string& label, StandardItem item,
+                  const AboutInfo& about) {
     WindowState* state = host.find_window(label);
     if (!state) return;
     WebKitWebView* webview = state->webview;
@@ -80,29 +82,50 @@ void run_standard(GtkHost& host, const std::string& label, StandardItem item, co
         if (webview) webkit_web_view_execute_editing_command(webview, command);
     };
     switch (item) {
-        case StandardItem::Separator: break;
-        case StandardItem::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
-        case StandardItem::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
-        case StandardItem::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-        case StandardItem::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-        case StandardItem::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
-        case StandardItem::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
-        case StandardItem::Minimize: gtk_window_iconify(state->window); break;
-        case StandardItem::Maximize: state->native.toggle_maximize(); break;
-        case StandardItem::Fullscreen:
-            if (state->native.is_fullscreen()) gtk_window_unfullscreen(state->window);
-            else gtk_window_fullscreen(state->window);
+        case StandardItem::Separator:
             break;
-        case StandardItem::CloseWindow: state->native.close(); break;
+        case StandardItem::Copy:
+            edit(WEBKIT_EDITING_COMMAND_COPY);
+            break;
+        case StandardItem::Cut:
+            edit(WEBKIT_EDITING_COMMAND_CUT);
+            break;
+        case StandardItem::Paste:
+            edit(WEBKIT_EDITING_COMMAND_PASTE);
+            break;
+        case StandardItem::SelectAll:
+            edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+            break;
+        case StandardItem::Undo:
+            edit(WEBKIT_EDITING_COMMAND_UNDO);
+            break;
+        case StandardItem::Redo:
+            edit(WEBKIT_EDITING_COMMAND_REDO);
+            break;
+        case StandardItem::Minimize:
+            gtk_window_iconify(state->window);
+            break;
+        case StandardItem::Maximize:
+            state->native.toggle_maximize();
+            break;
+        case StandardItem::Fullscreen:
+            if (state->native.is_fullscreen())
+                gtk_window_unfullscreen(state->window);
+            else
+                gtk_window_fullscreen(state->window);
+            break;
+        case StandardItem::CloseWindow:
+            state->native.close();
+            break;
         case StandardItem::Quit:
             // Each window is asked as its close button would ask it, so a page may still object.
             for (const std::string& other : host.window_labels())
                 if (Window* window = host.window(other)) window->close();
             break;
         case StandardItem::About:
-            gtk_show_about_dialog(state->window, "program-name", about.name.c_str(), "version",
-                                  about.version.c_str(), "copyright",
-                                  about.copyright.empty() ? nullptr : about.copyright.c_str(), nullptr);
+            gtk_show_about_dialog(
+                state->window, "program-name", about.name.c_str(), "version", about.version.c_str(),
+                "copyright", about.copyright.empty() ? nullptr : about.copyright.c_str(), nullptr);
             break;
     }
 }
@@ -111,10 +134,9 @@ void on_activate(GtkMenuItem*, gpointer data) {
     auto* activation = static_cast<Activation*>(data);
     if (activation->kind == MenuNode::Kind::Standard) {
         // Closing or quitting destroys the menu being activated: act once the activation is over.
-        activation->host->post([host = activation->host, label = activation->window_label,
-                                item = activation->standard, about = activation->about] {
-            run_standard(*host, label, item, about);
-        });
+        activation->host->post(
+            [host = activation->host, label = activation->window_label, item = activation->standard,
+             about = activation->about] { run_standard(*host, label, item, about); });
         return;
     }
     if (activation->activated) activation->activated();
@@ -152,8 +174,10 @@ class MenuBuilder {
             if (node.icon) {
                 const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_state.window));
                 auto pixbuf = icon_pixbuf(*node.icon, scale);
-                cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr);
-                gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_surface(surface), FALSE, FALSE, 0);
+                cairo_surface_t* surface =
+                    gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr);
+                gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_surface(surface), FALSE, FALSE,
+                                   0);
                 cairo_surface_destroy(surface);
             }
             gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
@@ -201,7 +225,8 @@ gboolean destroy_later(gpointer menu) {
 
 void on_popup_hidden(GtkMenuShell* menu, gpointer) {
     // The shell hides before it activates the chosen item: the item must outlive this signal.
-    g_idle_add(destroy_later, menu);
+    // The reference keeps the menu valid even if its window goes first.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, destroy_later, g_object_ref(menu), g_object_unref);
 }
 
 }  // namespace

@@ -61,13 +61,15 @@ struct RidArgs {
 };
 
 Result<bridge::Bytes> rgba(CommandContext& context, RidArgs args) {
-    auto image = context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
+    auto image =
+        context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
     if (!image) return Failure{image.error()};
     return (*image)->image()->rgba;
 }
 
 Result<Json> size(CommandContext& context, RidArgs args) {
-    auto image = context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
+    auto image =
+        context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
     if (!image) return Failure{image.error()};
     const RgbaImage& pixels = *(*image)->image();
     return Json{{"width", pixels.width}, {"height", pixels.height}};
@@ -109,7 +111,8 @@ Result<std::shared_ptr<const RgbaImage>> image_argument(CommandContext& context,
     if (value.is_number_unsigned() || value.is_number_integer()) {
         Result<std::uint32_t> rid = bridge::as_u32(value);
         if (!rid) return Failure{rid.error()};
-        auto image = context.resources().get<ImageResource>(context.webview_label(), *rid, "an image");
+        auto image =
+            context.resources().get<ImageResource>(context.webview_label(), *rid, "an image");
         if (!image) return Failure{image.error()};
         return (*image)->image();
     }

@@ -26,8 +26,7 @@ Result<bridge::Bytes> as_bytes(const Json& value);
 
 // An image named by an argument: the rid of an image, the path of an image file, or the bytes
 // of one.
-Result<std::shared_ptr<const RgbaImage>> image_argument(CommandContext& context,
-                                                        const Json& value);
+Result<std::shared_ptr<const RgbaImage>> image_argument(CommandContext& context, const Json& value);
 
 // The contents of an image file, bounded in size.
 Result<bridge::Bytes> read_image_file(const std::string& path);

@@ -12,7 +12,8 @@
 namespace velmora::shell {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> k_png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 8> k_png_signature = {0x89, 'P',  'N',  'G',
+                                                         '\r', '\n', 0x1a, '\n'};
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -50,13 +51,16 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
     // TurboJPEG takes a non-const pointer but only reads through it.
     auto* data = const_cast<unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned long>(bytes.size());
-    const auto failure = [&] { return fail(std::string("invalid JPEG image: ") + tjGetErrorStr2(handle.get())); };
+    const auto failure = [&] {
+        return fail(std::string("invalid JPEG image: ") + tjGetErrorStr2(handle.get()));
+    };
 
     int width = 0;
     int height = 0;
     int subsampling = 0;
     int colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) !=
+        0)
         return failure();
     if (width <= 0 || height <= 0) return fail("invalid JPEG image: no pixels");
     const Status fits = check_image_dimensions(width, height);
@@ -76,7 +80,9 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
 // A bitmap inside an icon: a BITMAPINFOHEADER, the colour table, the pixels (bottom row first,
 // rows padded to four bytes) and a one-bit transparency mask. Its height counts both.
 Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
-    const auto invalid = [](const char* why) { return fail(std::string("invalid ICO image: ") + why); };
+    const auto invalid = [](const char* why) {
+        return fail(std::string("invalid ICO image: ") + why);
+    };
     if (dib.size() < 40) return invalid("bitmap header cut short");
     const std::uint32_t header_size = read_le(dib, 0, 4);
     const auto width = static_cast<std::int32_t>(read_le(dib, 4, 4));
@@ -88,7 +94,8 @@ Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
     if (width <= 0 || double_height <= 0 || double_height % 2 != 0)
         return invalid("bad bitmap dimensions");
     const std::int32_t height = double_height / 2;
-    const Status fits = check_image_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+    const Status fits = check_image_dimensions(static_cast<std::uint64_t>(width),
+                                               static_cast<std::uint64_t>(height));
     if (!fits) return Failure{fits.error()};
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return invalid("unsupported bits per pixel");
@@ -152,7 +159,9 @@ Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
 
 // An icon file: the directory of its images, of which the largest is decoded.
 Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes) {
-    const auto invalid = [](const char* why) { return fail(std::string("invalid ICO image: ") + why); };
+    const auto invalid = [](const char* why) {
+        return fail(std::string("invalid ICO image: ") + why);
+    };
     if (bytes.size() < 6) return invalid("directory cut short");
     const std::uint32_t count = read_le(bytes, 4, 2);
     if (count == 0) return invalid("no images");
@@ -165,12 +174,14 @@ Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes) {
         // A stored 0 means 256 pixels.
         const std::uint64_t w = bytes[entry] == 0 ? 256 : bytes[entry];
         const std::uint64_t h = bytes[entry + 1] == 0 ? 256 : bytes[entry + 1];
-        const std::uint64_t rank = (w * h << 8) | std::min<std::uint32_t>(read_le(bytes, entry + 6, 2), 255);
+        const std::uint64_t rank =
+            (w * h << 8) | std::min<std::uint32_t>(read_le(bytes, entry + 6, 2), 255);
         if (rank > best_rank) best_rank = rank, best = entry;
     }
     const std::uint32_t size = read_le(bytes, best + 8, 4);
     const std::uint32_t offset = read_le(bytes, best + 12, 4);
-    if (offset > bytes.size() || size > bytes.size() - offset) return invalid("image outside the file");
+    if (offset > bytes.size() || size > bytes.size() - offset)
+        return invalid("image outside the file");
     const std::span<const std::uint8_t> image = bytes.subspan(offset, size);
     if (starts_with(image, k_png_signature)) return decode_png(image);
     return decode_icon_bitmap(image);
@@ -180,7 +191,8 @@ Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes) {
 
 Status check_image_dimensions(std::uint64_t width, std::uint64_t height) {
     if (width == 0 || height == 0) return fail("an image needs a width and a height of at least 1");
-    if (width > k_max_image_side || height > k_max_image_side || width * height * 4 > k_max_image_bytes)
+    if (width > k_max_image_side || height > k_max_image_side ||
+        width * height * 4 > k_max_image_bytes)
         return fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
                     " pixels is larger than the limit of " + std::to_string(k_max_image_side) +
                     " pixels a side and " + std::to_string(k_max_image_bytes >> 20) + " MiB");

@@ -47,30 +47,56 @@ std::optional<std::string> key_name(std::string_view written) {
         return std::nullopt;
     }
     // Key codes as the browser's KeyboardEvent.code names them.
-    if (token.size() == 4 && token.starts_with("key") && std::isalpha(static_cast<unsigned char>(token[3])))
-        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(token[3]))));
-    if (token.size() == 6 && token.starts_with("digit") && std::isdigit(static_cast<unsigned char>(token[5])))
+    if (token.size() == 4 && token.starts_with("key") &&
+        std::isalpha(static_cast<unsigned char>(token[3])))
+        return std::string(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(token[3]))));
+    if (token.size() == 6 && token.starts_with("digit") &&
+        std::isdigit(static_cast<unsigned char>(token[5])))
         return std::string(1, token[5]);
     if (token.size() >= 2 && token.size() <= 3 && token[0] == 'f') {
         const std::string number = token.substr(1);
-        if (std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (std::all_of(number.begin(), number.end(),
+                        [](unsigned char c) { return std::isdigit(c); })) {
             const int n = std::stoi(number);
             if (n >= 1 && n <= 24 && number[0] != '0') return "F" + number;
         }
         return std::nullopt;
     }
     static const std::vector<std::pair<std::string_view, std::string_view>> names = {
-        {"enter", "Enter"},     {"return", "Enter"},       {"escape", "Escape"},
-        {"esc", "Escape"},      {"tab", "Tab"},            {"space", "Space"},
-        {"backspace", "Backspace"}, {"delete", "Delete"},  {"del", "Delete"},
-        {"insert", "Insert"},   {"home", "Home"},          {"end", "End"},
-        {"pageup", "PageUp"},   {"pagedown", "PageDown"},  {"up", "Up"},
-        {"down", "Down"},       {"left", "Left"},          {"right", "Right"},
-        {"arrowup", "Up"},      {"arrowdown", "Down"},     {"arrowleft", "Left"},
-        {"arrowright", "Right"}, {"plus", "+"},            {"minus", "-"},
-        {"equal", "="},         {"comma", ","},            {"period", "."},
-        {"slash", "/"},         {"semicolon", ";"},        {"quote", "'"},
-        {"bracketleft", "["},   {"bracketright", "]"},     {"backslash", "\\"},
+        {"enter", "Enter"},
+        {"return", "Enter"},
+        {"escape", "Escape"},
+        {"esc", "Escape"},
+        {"tab", "Tab"},
+        {"space", "Space"},
+        {"backspace", "Backspace"},
+        {"delete", "Delete"},
+        {"del", "Delete"},
+        {"insert", "Insert"},
+        {"home", "Home"},
+        {"end", "End"},
+        {"pageup", "PageUp"},
+        {"pagedown", "PageDown"},
+        {"up", "Up"},
+        {"down", "Down"},
+        {"left", "Left"},
+        {"right", "Right"},
+        {"arrowup", "Up"},
+        {"arrowdown", "Down"},
+        {"arrowleft", "Left"},
+        {"arrowright", "Right"},
+        {"plus", "+"},
+        {"minus", "-"},
+        {"equal", "="},
+        {"comma", ","},
+        {"period", "."},
+        {"slash", "/"},
+        {"semicolon", ";"},
+        {"quote", "'"},
+        {"bracketleft", "["},
+        {"bracketright", "]"},
+        {"backslash", "\\"},
         {"backquote", "`"},
     };
     for (const auto& [name, key] : names)
@@ -89,7 +115,8 @@ Result<host::Accelerator> parse_accelerator(std::string_view text) {
     while (start <= text.size()) {
         std::size_t plus = text.find('+', start);
         // "Ctrl++": a "+" right after a separator at the end is the key itself.
-        if (plus == start && plus + 1 == text.size() && !tokens.empty()) plus = std::string_view::npos;
+        if (plus == start && plus + 1 == text.size() && !tokens.empty())
+            plus = std::string_view::npos;
         if (plus == std::string_view::npos) plus = text.size();
         tokens.push_back(text.substr(start, plus - start));
         start = plus + 1;
@@ -98,7 +125,8 @@ Result<host::Accelerator> parse_accelerator(std::string_view text) {
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string token = lower(tokens[i]);
         if (token.empty()) return invalid("an empty part");
-        if (!apply_modifier(token, accelerator)) return invalid("unknown modifier " + std::string(tokens[i]));
+        if (!apply_modifier(token, accelerator))
+            return invalid("unknown modifier " + std::string(tokens[i]));
     }
     const std::string_view last = tokens.back();
     if (last.empty()) return invalid("no key");

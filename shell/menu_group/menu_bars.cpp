@@ -39,9 +39,12 @@ Status MenuBars::show() {
             if (m_with_bar.erase(label) != 0) (void)menus->set_menu_bar(label, std::nullopt);
             continue;
         }
-        const Status set = menus->set_menu_bar(label, menu_nodes(*shown->menu, activation_handler()));
-        if (set) m_with_bar.insert(label);
-        else result = set;
+        const Status set =
+            menus->set_menu_bar(label, menu_nodes(*shown->menu, activation_handler()));
+        if (set)
+            m_with_bar.insert(label);
+        else
+            result = set;
     }
     return result;
 }

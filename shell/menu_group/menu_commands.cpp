@@ -21,7 +21,8 @@ std::string next_item_id() {
 }
 
 Result<Object> lookup(CommandContext& context, std::uint32_t rid, std::string_view kind) {
-    auto object = context.resources().get<MenuObject>(context.webview_label(), rid, "a menu or a menu item");
+    auto object =
+        context.resources().get<MenuObject>(context.webview_label(), rid, "a menu or a menu item");
     if (!object) return Failure{object.error()};
     if (!kind.empty() && kind != kind_name((*object)->kind))
         return fail("resource id " + std::to_string(rid) + " is a " + kind_name((*object)->kind) +
@@ -88,9 +89,9 @@ struct NewArgs {
     std::string kind;
     Json options;
     std::optional<std::uint32_t> handler;
-    static constexpr auto keys =
-        std::tuple{field("kind", &NewArgs::kind, bridge::as_string), any_field("options", &NewArgs::options),
-                   optional_field("handler", &NewArgs::handler, bridge::as_channel_id)};
+    static constexpr auto keys = std::tuple{
+        field("kind", &NewArgs::kind, bridge::as_string), any_field("options", &NewArgs::options),
+        optional_field("handler", &NewArgs::handler, bridge::as_channel_id)};
 };
 
 Result<std::string> option_text(const Json& options, const char* key, bool required) {
@@ -98,13 +99,17 @@ Result<std::string> option_text(const Json& options, const char* key, bool requi
         if (required) return fail(std::string("a menu item needs `") + key + "`");
         return std::string();
     }
-    if (!options[key].is_string()) return fail(std::string("invalid `") + key + "`: " + bridge::type_mismatch(options[key], "a string").text);
+    if (!options[key].is_string())
+        return fail(std::string("invalid `") + key +
+                    "`: " + bridge::type_mismatch(options[key], "a string").text);
     return options[key].get<std::string>();
 }
 
 Result<bool> option_flag(const Json& options, const char* key, bool fallback) {
     if (!options.contains(key) || options[key].is_null()) return fallback;
-    if (!options[key].is_boolean()) return fail(std::string("invalid `") + key + "`: " + bridge::type_mismatch(options[key], "a boolean").text);
+    if (!options[key].is_boolean())
+        return fail(std::string("invalid `") + key +
+                    "`: " + bridge::type_mismatch(options[key], "a boolean").text);
     return options[key].get<bool>();
 }
 
@@ -143,7 +148,8 @@ Result<Json> new_object(CommandContext& context, NewArgs args) {
         object->checked = *checked;
     }
     if (options.contains("accelerator") && !options["accelerator"].is_null()) {
-        if (!options["accelerator"].is_string()) return fail("invalid `accelerator`: expected a string");
+        if (!options["accelerator"].is_string())
+            return fail("invalid `accelerator`: expected a string");
         auto accelerator = parse_accelerator(options["accelerator"].get<std::string>());
         if (!accelerator) return Failure{accelerator.error()};
         object->accelerator = *accelerator;
@@ -165,7 +171,9 @@ Result<Json> new_object(CommandContext& context, NewArgs args) {
 
 Result<Json> create_default(CommandContext& context, NoArgs) {
     const host::AboutInfo about = app_about(context);
-    const auto item = [&](const Json& name) { return predefined_item(name, next_item_id(), about).value(); };
+    const auto item = [&](const Json& name) {
+        return predefined_item(name, next_item_id(), about).value();
+    };
     const auto submenu = [](std::string text, std::vector<Object> items) {
         auto menu = std::make_shared<MenuObject>(MenuKind::Submenu, next_item_id());
         menu->text = std::move(text);
@@ -178,7 +186,8 @@ Result<Json> create_default(CommandContext& context, NoArgs) {
         submenu("Edit", {item("Undo"), item("Redo"), item("Separator"), item("Cut"), item("Copy"),
                          item("Paste"), item("Separator"), item("SelectAll")}),
         submenu("View", {item("Fullscreen")}),
-        submenu("Window", {item("Minimize"), item("Maximize"), item("Separator"), item("CloseWindow")}),
+        submenu("Window",
+                {item("Minimize"), item("Maximize"), item("Separator"), item("CloseWindow")}),
         submenu("Help", {item(Json{{"About", nullptr}})}),
     };
     return handle(context, menu);
@@ -219,10 +228,10 @@ struct InsertArgs {
     std::string kind;
     Json items;
     std::uint32_t position = 0;
-    static constexpr auto keys = std::tuple{field("rid", &InsertArgs::rid, bridge::as_u32),
-                                            field("kind", &InsertArgs::kind, bridge::as_string),
-                                            any_field("items", &InsertArgs::items),
-                                            field("position", &InsertArgs::position, bridge::as_u32)};
+    static constexpr auto keys = std::tuple{
+        field("rid", &InsertArgs::rid, bridge::as_u32),
+        field("kind", &InsertArgs::kind, bridge::as_string), any_field("items", &InsertArgs::items),
+        field("position", &InsertArgs::position, bridge::as_u32)};
 };
 
 Result<Json> insert(CommandContext& context, InsertArgs args) {
@@ -247,7 +256,8 @@ struct RemoveArgs {
 };
 
 Result<Json> remove(CommandContext& context, RemoveArgs args) {
-    auto menu = lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
     if (!menu) return Failure{menu.error()};
     auto reference = as_reference(args.item);
     if (!reference) return Failure{reference.error()};
@@ -265,13 +275,15 @@ struct PositionArgs {
     std::uint32_t rid = 0;
     std::string kind;
     std::uint32_t position = 0;
-    static constexpr auto keys = std::tuple{field("rid", &PositionArgs::rid, bridge::as_u32),
-                                            field("kind", &PositionArgs::kind, bridge::as_string),
-                                            field("position", &PositionArgs::position, bridge::as_u32)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &PositionArgs::rid, bridge::as_u32),
+                   field("kind", &PositionArgs::kind, bridge::as_string),
+                   field("position", &PositionArgs::position, bridge::as_u32)};
 };
 
 Result<Json> remove_at(CommandContext& context, PositionArgs args) {
-    auto menu = lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
     if (!menu) return Failure{menu.error()};
     auto& items = (*menu)->items;
     if (args.position >= items.size()) return Json();
@@ -289,7 +301,8 @@ struct RidKindArgs {
 };
 
 Result<Json> items(CommandContext& context, RidKindArgs args) {
-    auto menu = lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
     if (!menu) return Failure{menu.error()};
     Json list = Json::array();
     for (const Object& item : (*menu)->items) list.push_back(description(context, item));
@@ -306,7 +319,8 @@ struct GetArgs {
 };
 
 Result<Json> get(CommandContext& context, GetArgs args) {
-    auto menu = lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
     if (!menu) return Failure{menu.error()};
     const Object found = (*menu)->find(args.id);
     return found ? description(context, found) : Json();
@@ -324,14 +338,16 @@ struct PopupArgs {
     std::string kind;
     std::optional<std::string> window;
     std::optional<Json> at;
-    static constexpr auto keys = std::tuple{field("rid", &PopupArgs::rid, bridge::as_u32),
-                                            field("kind", &PopupArgs::kind, bridge::as_string),
-                                            optional_field("window", &PopupArgs::window, bridge::as_string),
-                                            optional_field("at", &PopupArgs::at, bridge::as_object)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &PopupArgs::rid, bridge::as_u32),
+                   field("kind", &PopupArgs::kind, bridge::as_string),
+                   optional_field("window", &PopupArgs::window, bridge::as_string),
+                   optional_field("at", &PopupArgs::at, bridge::as_object)};
 };
 
 Result<Json> popup(CommandContext& context, PopupArgs args) {
-    auto menu = lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "pop up");
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "pop up");
     if (!menu) return Failure{menu.error()};
     const std::string label = args.window.value_or(context.window_label());
     host::Window* window = context.host().window(label);
@@ -343,7 +359,9 @@ Result<Json> popup(CommandContext& context, PopupArgs args) {
     if (args.at) {
         Result<double> x = as_number(args.at->value("x", Json()));
         Result<double> y = as_number(args.at->value("y", Json()));
-        if (!x || !y) return fail("invalid position " + bridge::Reply::dump(*args.at) + ": expected { type, x, y }");
+        if (!x || !y)
+            return fail("invalid position " + bridge::Reply::dump(*args.at) +
+                        ": expected { type, x, y }");
         // Logical positions are scaled; physical ones (and plain { x, y }) are taken as they are.
         const double scale = args.at->value("type", "") == "Logical" ? window->scale_factor() : 1.0;
         at = host::PhysicalPosition{static_cast<int>(std::lround(*x * scale)),
@@ -375,15 +393,16 @@ Result<Json> set_as_app_menu(CommandContext& context, MenuRidArgs args) {
 struct WindowMenuArgs {
     std::uint32_t rid = 0;
     std::optional<std::string> window;
-    static constexpr auto keys = std::tuple{field("rid", &WindowMenuArgs::rid, bridge::as_u32),
-                                            optional_field("window", &WindowMenuArgs::window, bridge::as_string)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &WindowMenuArgs::rid, bridge::as_u32),
+                   optional_field("window", &WindowMenuArgs::window, bridge::as_string)};
 };
 
 Result<Json> set_as_window_menu(CommandContext& context, WindowMenuArgs args) {
     auto menu = lookup_for(context, args.rid, "", {MenuKind::Menu}, "be a window menu");
     if (!menu) return Failure{menu.error()};
-    auto previous = context.menu_bars().set_window_menu(args.window.value_or(context.window_label()),
-                                                        *menu, context.webview_label());
+    auto previous = context.menu_bars().set_window_menu(
+        args.window.value_or(context.window_label()), *menu, context.webview_label());
     if (!previous) return Failure{previous.error()};
     return previous_handle(context, *previous);
 }
@@ -391,17 +410,18 @@ Result<Json> set_as_window_menu(CommandContext& context, WindowMenuArgs args) {
 // macOS gives the application's Window and Help menus a special place; other desktops have no
 // such place, so the submenu stays where the page put it and nothing else happens.
 Result<Json> macos_only(CommandContext& context, MenuRidArgs args) {
-    auto submenu = lookup_for(context, args.rid, "", {MenuKind::Submenu}, "be a Window or Help menu");
+    auto submenu =
+        lookup_for(context, args.rid, "", {MenuKind::Submenu}, "be a Window or Help menu");
     if (!submenu) return Failure{submenu.error()};
     return Json();
 }
 
 // ---- item state ----
 
-constexpr std::initializer_list<MenuKind> k_with_text = {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon,
-                                                         MenuKind::Predefined, MenuKind::Submenu};
-constexpr std::initializer_list<MenuKind> k_with_state = {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon,
-                                                          MenuKind::Submenu};
+constexpr std::initializer_list<MenuKind> k_with_text = {
+    MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon, MenuKind::Predefined, MenuKind::Submenu};
+constexpr std::initializer_list<MenuKind> k_with_state = {MenuKind::MenuItem, MenuKind::Check,
+                                                          MenuKind::Icon, MenuKind::Submenu};
 
 Result<Json> text(CommandContext& context, RidKindArgs args) {
     auto item = lookup_for(context, args.rid, args.kind, k_with_text, "have a text");
@@ -487,8 +507,9 @@ struct AcceleratorArgs {
 };
 
 Result<Json> set_accelerator(CommandContext& context, AcceleratorArgs args) {
-    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon},
-                           "have an accelerator");
+    auto item =
+        lookup_for(context, args.rid, args.kind,
+                   {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon}, "have an accelerator");
     if (!item) return Failure{item.error()};
     if (!args.accelerator) {
         (*item)->accelerator.reset();
@@ -511,7 +532,8 @@ struct IconArgs {
 };
 
 Result<Json> set_icon(CommandContext& context, IconArgs args) {
-    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu}, "have an icon");
+    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
+                           "have an icon");
     if (!item) return Failure{item.error()};
     if (args.icon.is_null()) {
         (*item)->icon.reset();

@@ -44,7 +44,8 @@ constexpr std::array<Predefined, 18> k_predefined = {{
     {"BringAllToFront", std::nullopt, "Bring All to Front", ""},
 }};
 
-std::string about_text(const bridge::Json& details, std::string_view key, const std::string& fallback) {
+std::string about_text(const bridge::Json& details, std::string_view key,
+                       const std::string& fallback) {
     if (details.is_object() && details.contains(key) && details[std::string(key)].is_string())
         return details[std::string(key)].get<std::string>();
     return fallback;
@@ -78,10 +79,12 @@ Status MenuObject::insert(const std::vector<std::shared_ptr<MenuObject>>& entrie
         return fail("position " + std::to_string(position) + " is past the end of the menu (" +
                     std::to_string(items.size()) + " items)");
     for (const auto& entry : entries) {
-        if (entry->kind == MenuKind::Menu) return fail("a Menu cannot be placed inside another menu");
+        if (entry->kind == MenuKind::Menu)
+            return fail("a Menu cannot be placed inside another menu");
         if (entry->contains(*this)) return fail("a submenu cannot be placed inside itself");
     }
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), entries.begin(), entries.end());
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), entries.begin(),
+                 entries.end());
     return Ok{};
 }
 
@@ -125,7 +128,8 @@ Result<std::shared_ptr<MenuObject>> predefined_item(const bridge::Json& spec, st
             item->accelerator = shortcut;
         }
         if (known.standard == StandardItem::About) {
-            item->about = {about_text(details, "name", app.name), about_text(details, "version", app.version),
+            item->about = {about_text(details, "name", app.name),
+                           about_text(details, "version", app.version),
                            about_text(details, "copyright", app.copyright)};
             item->text = "About " + item->about.name;
         }

@@ -21,8 +21,8 @@ using bridge::Bytes;
 using bridge::Json;
 
 // 3 x 2 pixels, each different, with partial transparency.
-const RgbaImage k_pixels{3, 2, {255, 0,  0,  255, 0,   255, 0,  128, 0,  0,  255, 0,
-                                10,  20, 30, 40,  250, 240, 230, 220, 1, 2,  3,   4}};
+const RgbaImage k_pixels{3, 2, {255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 255, 0,
+                                10,  20, 30, 40,  250, 240, 230, 220, 1, 2, 3,   4}};
 
 Bytes png_of(const RgbaImage& image) {
     png_image info{};
@@ -33,7 +33,8 @@ Bytes png_of(const RgbaImage& image) {
     png_alloc_size_t size = 0;
     EXPECT_TRUE(png_image_write_to_memory(&info, nullptr, &size, 0, image.rgba.data(), 0, nullptr));
     Bytes bytes(size);
-    EXPECT_TRUE(png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr));
+    EXPECT_TRUE(
+        png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr));
     bytes.resize(size);
     return bytes;
 }
@@ -44,7 +45,9 @@ Bytes jpeg_of(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 100, 0), 0);
+    EXPECT_EQ(tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444,
+                          100, 0),
+              0);
     Bytes bytes(out, out + size);
     tjFree(out);
     tjDestroy(handle);
@@ -61,7 +64,8 @@ Bytes ico_of(const std::vector<std::pair<int, Bytes>>& images) {
     put_le(file, static_cast<std::uint32_t>(images.size()), 2);
     std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
     for (const auto& [side, data] : images) {
-        file.insert(file.end(), {static_cast<std::uint8_t>(side % 256), static_cast<std::uint8_t>(side % 256), 0, 0});
+        file.insert(file.end(), {static_cast<std::uint8_t>(side % 256),
+                                 static_cast<std::uint8_t>(side % 256), 0, 0});
         put_le(file, 1, 2);
         put_le(file, 32, 2);
         put_le(file, static_cast<std::uint32_t>(data.size()), 4);
@@ -128,11 +132,14 @@ TEST(ImageDecoder, IconsGiveTheirLargestImageInEveryStoredForm) {
         RgbaImage expected;
     } cases[] = {
         {"png entry", ico_of({{3, png_of(k_pixels)}}), k_pixels},
-        {"32-bit bitmap", ico_of({{2, bitmap_of(2, 2, 32, bgra, {}, mask32)}}),
+        {"32-bit bitmap",
+         ico_of({{2, bitmap_of(2, 2, 32, bgra, {}, mask32)}}),
          {2, 2, {11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}}},
-        {"8-bit bitmap with mask", ico_of({{2, bitmap_of(2, 2, 8, indexed, palette, mask8)}}),
+        {"8-bit bitmap with mask",
+         ico_of({{2, bitmap_of(2, 2, 8, indexed, palette, mask8)}}),
          {2, 2, {255, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}}},
-        {"largest of two", ico_of({{2, bitmap_of(2, 2, 32, bgra, {}, mask32)}, {4, png_of(big)}}), big},
+        {"largest of two", ico_of({{2, bitmap_of(2, 2, 32, bgra, {}, mask32)}, {4, png_of(big)}}),
+         big},
     };
     for (const auto& c : cases) {
         auto decoded = decode_image(c.file);
@@ -159,8 +166,10 @@ Bytes jpeg_claiming(std::uint16_t width, std::uint16_t height) {
     Bytes jpeg = jpeg_of(8, 8, 1, 2, 3);
     for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xff);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xff);
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8),
+                     jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xff);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8),
+                     jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xff);
             break;
         }
     }
@@ -194,12 +203,14 @@ TEST(ImageDecoder, HostileFilesFailWithATextAndNeverAllocateTheirClaims) {
         {"ico image outside the file", ico_outside, "invalid ICO image: image outside the file"},
         {"ico directory longer than the file", ico_many, "invalid ICO image: directory cut short"},
         {"ico bitmap of 30000 x 30000", ico_of({{0, bitmap_huge}}), "larger than the limit"},
-        {"ico bitmap pixels cut short", ico_of({{64, bitmap_short}}), "invalid ICO image: pixels cut short"},
+        {"ico bitmap pixels cut short", ico_of({{64, bitmap_short}}),
+         "invalid ICO image: pixels cut short"},
     };
     for (const auto& c : cases) {
         auto decoded = decode_image(c.file);
         ASSERT_FALSE(decoded.ok()) << c.name;
-        EXPECT_NE(decoded.error().find(c.text), std::string::npos) << c.name << ": " << decoded.error();
+        EXPECT_NE(decoded.error().find(c.text), std::string::npos)
+            << c.name << ": " << decoded.error();
     }
 }
 
@@ -228,7 +239,8 @@ struct ImageCommands : ::testing::Test {
     Answer call(const std::string& plugin, const std::string& command, Json args,
                 const std::string& webview = "main") {
         const auto& handler = plugin == "image" ? images : resources;
-        auto reply = shell.call_and_wait(handler, "plugin:" + plugin + "|" + command, std::move(args), webview);
+        auto reply = shell.call_and_wait(handler, "plugin:" + plugin + "|" + command,
+                                         std::move(args), webview);
         EXPECT_TRUE(reply.has_value()) << command;
         if (!reply) return {};
         if (reply->kind == bridge::Reply::Kind::RawSuccess) return {true, Json(), reply->raw};
@@ -237,7 +249,8 @@ struct ImageCommands : ::testing::Test {
 
     testing::ShellFixture shell;
     bridge::CommandHandler images = table_handler("image", image_commands(), shell.services);
-    bridge::CommandHandler resources = table_handler("resources", resources_commands(), shell.services);
+    bridge::CommandHandler resources =
+        table_handler("resources", resources_commands(), shell.services);
 };
 
 TEST_F(ImageCommands, EveryWayInGivesAnImageThatAnswersItsPixels) {
@@ -263,11 +276,23 @@ TEST_F(ImageCommands, EveryWayInGivesAnImageThatAnswersItsPixels) {
 
 TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
     const std::tuple<const char*, Json, std::string> cases[] = {
-        {"new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, "the RGBA data holds 3 bytes, but 1x1 pixels need 4"},
-        {"new", {{"rgba", {1, 2, 3, 256}}, {"width", 1}, {"height", 1}}, "invalid args `rgba` for command `new`: invalid value: integer `256`, expected u8"},
-        {"from_bytes", {{"bytes", "PNG"}}, "invalid args `bytes` for command `from_bytes`: invalid type: string \"PNG\", expected a sequence of bytes"},
-        {"from_path", {{"path", "/nonexistent/icon.png"}}, "cannot open the image file /nonexistent/icon.png: No such file or directory (os error 2)"},
-        {"from_path", {{"path", "/"}}, "cannot read the image file /: Is a directory (os error 21)"},
+        {"new",
+         {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
+         "the RGBA data holds 3 bytes, but 1x1 pixels need 4"},
+        {"new",
+         {{"rgba", {1, 2, 3, 256}}, {"width", 1}, {"height", 1}},
+         "invalid args `rgba` for command `new`: invalid value: integer `256`, expected u8"},
+        {"from_bytes",
+         {{"bytes", "PNG"}},
+         "invalid args `bytes` for command `from_bytes`: invalid type: string \"PNG\", expected a "
+         "sequence of bytes"},
+        {"from_path",
+         {{"path", "/nonexistent/icon.png"}},
+         "cannot open the image file /nonexistent/icon.png: No such file or directory (os error "
+         "2)"},
+        {"from_path",
+         {{"path", "/"}},
+         "cannot read the image file /: Is a directory (os error 21)"},
         {"size", {{"rid", 4242}}, "resource id 4242 not found"},
     };
     for (const auto& [command, args, text] : cases) {

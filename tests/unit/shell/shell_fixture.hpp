@@ -37,7 +37,7 @@ struct ShellFixture {
     manifest::AppManifest manifest = manifest::build_manifest().value();
     ResourceTable resources;
     MenuBars menu_bars{host};
-    ShellServices services{host,   *gate,        workers,  delivery,  events,
+    ShellServices services{host,         *gate,    workers,   delivery, events,
                            channel_data, manifest, resources, menu_bars};
 
     // Runs one call through `handler` and returns its reply; nullopt when nothing answered.
