@@ -92,7 +92,7 @@ class Menus(DisplayTestCase):
             self.assertEqual(ready["items"], ["MenuItem", "Check", "Predefined", "Predefined"])
 
             self.assertIsNotNone(self.probe.wait_for_window("velmora-app"))
-            window = self.xdotool("search", "--name", "^velmora-app$").split()[0]
+            window = self.xdotool("search", "--onlyvisible", "--name", "^velmora-app$").split()[0]
             self.xdotool("windowfocus", "--sync", window)
             # The menu bar's shortcut, as a user presses it.
             self.xdotool("key", "--clearmodifiers", "ctrl+shift+k")
