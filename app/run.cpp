@@ -22,7 +22,9 @@
 #include "shell/builtin_groups.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/events.hpp"
+#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
+#include "shell/resources/resource_table.hpp"
 #include "shell/window_events.hpp"
 #include "support/worker_pool.hpp"
 
@@ -81,24 +83,35 @@ bridge::CommandHandler application_commands(bridge::CommandHandler router,
     };
 }
 
+// What a page made lives as long as its document and its window.
+struct PageState {
+    shell::Events& events;
+    shell::CloseRequests& close_requests;
+    shell::ResourceTable& resources;
+    shell::MenuBars& menu_bars;
+    bridge::ChannelDataQueue& channel_data;
+};
+
 // Window events and close requests reach the page's listeners; a new document starts with none,
 // and with nothing left in the channel-data queue by the document before.
-void connect_window_hooks(host::WebViewHooks& hooks, shell::Events& events,
-                          shell::CloseRequests& close_requests,
-                          bridge::ChannelDataQueue& channel_data) {
-    hooks.window_event = [&events](const std::string& label, const host::WindowEvent& event) {
-        shell::emit_window_event(events, label, event);
+void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
+    hooks.window_event = [page](const std::string& label, const host::WindowEvent& event) {
+        shell::emit_window_event(page.events, label, event);
+        if (event.kind == host::WindowEvent::Kind::Destroyed) {
+            page.menu_bars.forget_webview(label);
+            page.resources.forget_webview(label);
+        }
     };
-    hooks.hold_close = [&close_requests](const std::string& label) {
-        return close_requests.hold(label);
+    hooks.hold_close = [page](const std::string& label) { return page.close_requests.hold(label); };
+    hooks.document_committed = [page](const std::string& label) {
+        page.events.forget_webview(label);
+        page.menu_bars.forget_webview(label);
+        page.resources.forget_webview(label);
+        page.close_requests.reset(label);
+        page.channel_data.document_committed(label);
     };
-    hooks.document_committed = [&events, &close_requests, &channel_data](const std::string& label) {
-        events.forget_webview(label);
-        close_requests.reset(label);
-        channel_data.document_committed(label);
-    };
-    hooks.webview_closed = [&channel_data](const std::string& label) {
-        channel_data.webview_closed(label);
+    hooks.webview_closed = [page](const std::string& label) {
+        page.channel_data.webview_closed(label);
     };
 }
 
@@ -159,8 +172,11 @@ void run(const StartupOptions& options) {
     shell::PageDelivery delivery(host);
     shell::Events events(delivery);
     shell::CloseRequests close_requests(events);
-    shell::ShellServices shell_services{
-        host, **gate, workers, delivery, events, bridge.channel_data(), manifest};
+    shell::ResourceTable resources;
+    shell::MenuBars menu_bars(host);
+    shell::ShellServices shell_services{host,     **gate,    workers,
+                                        delivery, events,    bridge.channel_data(),
+                                        manifest, resources, menu_bars};
     for (shell::Plugin& group : groups)
         router.register_plugin(
             group.name,
@@ -189,7 +205,8 @@ void run(const StartupOptions& options) {
                 bridge::render_webview_layer_world_script(settings.message_handler_name),
                 bridge::render_key_holder_script(settings)};
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            connect_window_hooks(preparation.hooks, events, close_requests, bridge.channel_data());
+            connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,
+                                                     bridge.channel_data()});
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

@@ -9,6 +9,7 @@
 
 #include "bridge/http.hpp"
 #include "host/desktop.hpp"
+#include "host/menu.hpp"
 #include "host/window.hpp"
 #include "manifest/window_record.hpp"
 #include "support/result.hpp"
@@ -91,6 +92,15 @@ class Host {
 
     // The desktop's handlers and file manager; callable from any thread.
     virtual Desktop& desktop() = 0;
+
+    // Native menus, or nullptr on a backend that has none yet. Event-loop thread only.
+    virtual Menus* menus() { return nullptr; }
+
+    // Opens the web view's developer tools, or closes them when open. Event-loop thread only.
+    virtual Status toggle_devtools(const std::string& webview_label) {
+        (void)webview_label;
+        return fail("developer tools are not available on this platform");
+    }
 
     // Runs the event loop until the last window is gone; calls `ready` once first.
     virtual int run(std::function<void()> ready) = 0;

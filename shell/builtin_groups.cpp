@@ -2,7 +2,10 @@
 
 #include "shell/app_group/app_commands.hpp"
 #include "shell/events/event_plugin.hpp"
+#include "shell/image_group/image_commands.hpp"
+#include "shell/menu_group/menu_commands.hpp"
 #include "shell/path_group/path_commands.hpp"
+#include "shell/resources/resources_commands.hpp"
 #include "shell/window_group/window_commands.hpp"
 
 namespace velmora::shell {
@@ -17,9 +20,9 @@ std::vector<Plugin> builtin_groups() {
     add("window", window_commands());
     add("webview", webview_commands());
     add("app", app_commands());
-    add("resources", {});
-    add("image", {});
-    add("menu", {});
+    add("resources", resources_commands());
+    add("image", image_commands());
+    add("menu", menu_commands());
     return groups;
 }
 

@@ -11,6 +11,7 @@ Channel::Channel(std::uint32_t id, std::string webview_label, PageDelivery& deli
     : m_id(id), m_webview_label(std::move(webview_label)), m_delivery(delivery), m_queue(queue) {}
 
 Channel::~Channel() {
+    if (m_abandoned) return;
     m_delivery.evaluate(m_webview_label, bridge::page_channel_end_script(m_id, m_next_index));
 }
 
@@ -27,6 +28,7 @@ void Channel::send_raw(bridge::Bytes bytes) {
 }
 
 void Channel::deliver(bridge::ChannelData message) {
+    if (m_abandoned) return;
     const std::uint32_t index = m_next_index.fetch_add(1);
     m_delivery.evaluate(
         m_webview_label,

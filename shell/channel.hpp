@@ -27,6 +27,9 @@ class Channel {
     void send_json_text(std::string json);
     void send_raw(bridge::Bytes bytes);
 
+    // The page's document is gone: later messages and the end marker go nowhere.
+    void abandon() { m_abandoned = true; }
+
   private:
     void deliver(bridge::ChannelData message);
 
@@ -35,6 +38,7 @@ class Channel {
     PageDelivery& m_delivery;
     bridge::ChannelDataQueue& m_queue;
     std::atomic<std::uint32_t> m_next_index{0};
+    std::atomic<bool> m_abandoned{false};
 };
 
 }  // namespace velmora::shell

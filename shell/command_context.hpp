@@ -16,6 +16,8 @@
 namespace velmora::shell {
 
 class Channel;
+class ResourceTable;
+class MenuBars;
 
 class CommandContext {
   public:
@@ -50,6 +52,10 @@ class CommandContext {
     PageDelivery& delivery() { return m_services.delivery; }
     host::Host& host() { return m_services.host; }
     const manifest::AppManifest& manifest() const { return m_services.manifest; }
+    // The native objects the calling page holds by resource id.
+    ResourceTable& resources() { return m_services.resources; }
+    // The menus the windows show as their menu bars. Event-loop thread only.
+    MenuBars& menu_bars() { return m_services.menu_bars; }
     // The calling window, nullptr when it is gone. Event-loop thread only.
     host::Window* window() { return m_services.host.window(window_label()); }
 

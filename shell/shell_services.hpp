@@ -10,6 +10,8 @@ namespace velmora::shell {
 
 class Events;
 class PageDelivery;
+class ResourceTable;
+class MenuBars;
 
 struct ShellServices {
     host::Host& host;
@@ -19,6 +21,8 @@ struct ShellServices {
     Events& events;
     bridge::ChannelDataQueue& channel_data;
     const manifest::AppManifest& manifest;
+    ResourceTable& resources;
+    MenuBars& menu_bars;
 };
 
 }  // namespace velmora::shell

@@ -154,6 +154,8 @@ declare namespace ShellApi {
 
   // ---- image ----
   // An image argument: an Image, the bytes of a PNG/JPEG/ICO file, or a path to one.
+  // Images may have at most 16384 pixels a side and 128 MiB of RGBA; an icon file gives its
+  // largest image.
   type ImageSource = Image | string | ArrayBuffer | Uint8Array | number[]
 
   class Image extends Resource {
@@ -196,6 +198,7 @@ declare namespace ShellApi {
     enabled?: boolean
     // For example "CmdOrCtrl+Shift+N".
     accelerator?: string
+    // Called with the item's id when the user picks it.
     action?: (id: string) => void
   }
   interface CheckMenuItemOptions extends MenuItemOptions {
@@ -215,11 +218,15 @@ declare namespace ShellApi {
     | 'Minimize'
     | 'Maximize'
     | 'Fullscreen'
-    | 'Hide'
+    | 'Hide' // macOS only, as HideOthers and ShowAll
     | 'HideOthers'
     | 'ShowAll'
     | 'CloseWindow'
     | 'Quit'
+    // macOS application items: they keep their place in the menu but are not shown elsewhere.
+    | 'Services'
+    | 'BringAllToFront'
+    // Left out: the application's name, version and copyright.
     | { About: { name?: string; version?: string; copyright?: string } | null }
   interface PredefinedMenuItemOptions {
     item: PredefinedItem
@@ -290,6 +297,7 @@ declare namespace ShellApi {
   class Submenu extends MenuItemBase {
     static new(options: SubmenuOptions): Promise<Submenu>
     setIcon(icon: ImageSource | null): Promise<void>
+    // macOS's Window and Help menus; elsewhere these succeed and change nothing.
     setAsWindowsMenuForNSApp(): Promise<void>
     setAsHelpMenuForNSApp(): Promise<void>
   }
@@ -297,7 +305,9 @@ declare namespace ShellApi {
   class Menu extends MenuItemBase {
     static new(options?: MenuOptions): Promise<Menu>
     static default(): Promise<Menu>
-    // Resolve to the menu that held the place before, if any.
+    // Resolve to the menu that held the place before, if any. The application menu is the menu
+    // bar of every window without a window menu of its own. A menu bar lasts as long as the
+    // document that set it.
     setAsAppMenu(): Promise<Menu | null>
     setAsWindowMenu(window?: WindowRef): Promise<Menu | null>
   }

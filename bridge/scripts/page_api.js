@@ -318,7 +318,7 @@
     static async _create(kind, options = {}) {
       const { action, items, icon, ...rest } = options
       const handler = new internals.Channel((id) => action && action(id))
-      const itemRefs = items && items.map(itemReference)
+      const itemRefs = items && (await itemReferences(items))
       const [rid, id] = await menuCall('new', {
         kind,
         options: {
@@ -334,8 +334,20 @@
       return [this.rid, this.#kind]
     }
   }
-  const itemReference = (item) =>
-    item instanceof MenuItemBase ? [item.rid, item.kind] : item // plain objects describe new items
+  // Plain objects describe new items; each becomes a native item first, so its `action` works.
+  function itemFromOptions(options) {
+    if ('item' in options) return PredefinedMenuItem.new(options)
+    if ('items' in options) return Submenu.new(options)
+    if ('checked' in options) return CheckMenuItem.new(options)
+    if ('icon' in options) return IconMenuItem.new(options)
+    return MenuItem.new(options)
+  }
+  async function itemReferences(items) {
+    const made = await Promise.all(
+      [].concat(items).map((item) => (item instanceof MenuItemBase ? item : itemFromOptions(item)))
+    )
+    return made.map((item) => [item.rid, item.kind])
+  }
 
   function itemFromReply({ rid, id, kind }) {
     const classes = { MenuItem, Check: CheckMenuItem, Icon: IconMenuItem, Predefined: PredefinedMenuItem, Submenu, Menu }
@@ -345,22 +357,22 @@
 
   // Shared by Menu and Submenu: the list of items.
   const containerMethods = {
-    append(items) {
-      return menuCall('append', { rid: this.rid, kind: this.kind, items: [].concat(items).map(itemReference) })
+    async append(items) {
+      await menuCall('append', { rid: this.rid, kind: this.kind, items: await itemReferences(items) })
     },
-    prepend(items) {
-      return menuCall('prepend', { rid: this.rid, kind: this.kind, items: [].concat(items).map(itemReference) })
+    async prepend(items) {
+      await menuCall('prepend', { rid: this.rid, kind: this.kind, items: await itemReferences(items) })
     },
-    insert(items, position) {
-      return menuCall('insert', {
+    async insert(items, position) {
+      await menuCall('insert', {
         rid: this.rid,
         kind: this.kind,
-        items: [].concat(items).map(itemReference),
+        items: await itemReferences(items),
         position
       })
     },
     async remove(item) {
-      await menuCall('remove', { rid: this.rid, kind: this.kind, item: itemReference(item) })
+      await menuCall('remove', { rid: this.rid, kind: this.kind, item: [item.rid, item.kind] })
     },
     async removeAt(position) {
       const found = await menuCall('remove_at', { rid: this.rid, kind: this.kind, position })

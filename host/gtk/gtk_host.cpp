@@ -214,7 +214,10 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), state.get());
     g_signal_connect(webview, "close", G_CALLBACK(on_webview_close), state.get());
-    gtk_container_add(GTK_CONTAINER(window), webview);
+    // A box from the start, so that a menu bar can come and go above the web view later.
+    state->layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(state->layout), webview, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), state->layout);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), state.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), state.get());
@@ -223,6 +226,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
 
     webkit_web_view_load_uri(state->webview, setup.first_url.c_str());
     gtk_widget_show(webview);
+    gtk_widget_show(state->layout);
     if (setup.record.visible) gtk_widget_show(GTK_WIDGET(window));
     if (setup.record.focus) gtk_widget_grab_focus(webview);
 
@@ -241,6 +245,23 @@ void GtkHost::evaluate_script(const std::string& webview_label, const std::strin
 bool GtkHost::has_webview(const std::string& webview_label) const {
     auto found = m_windows.find(webview_label);
     return found != m_windows.end() && found->second->webview != nullptr;
+}
+
+WindowState* GtkHost::find_window(const std::string& label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : found->second.get();
+}
+
+Status GtkHost::toggle_devtools(const std::string& webview_label) {
+    WindowState* state = find_window(webview_label);
+    if (!state || !state->webview) return fail("webview not found: " + webview_label);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(state->webview);
+    // The inspector has a web view of its own only while it is open.
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr)
+        webkit_web_inspector_close(inspector);
+    else
+        webkit_web_inspector_show(inspector);
+    return Ok{};
 }
 
 Window* GtkHost::window(const std::string& label) {

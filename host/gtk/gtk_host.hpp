@@ -70,8 +70,11 @@ struct WindowState {
     }
 
     std::string label;
-    GtkWindow* window = nullptr;       // owned by GTK's list of toplevels until destroyed
-    WebKitWebView* webview = nullptr;  // a child of `window`
+    GtkWindow* window = nullptr;             // owned by GTK's list of toplevels until destroyed
+    GtkWidget* layout = nullptr;             // the window's child: the menu bar above the web view
+    WebKitWebView* webview = nullptr;        // a child of `layout`
+    GtkWidget* menu_bar = nullptr;           // a child of `layout` while the window has a menu
+    GObjectPtr<GtkAccelGroup> accelerators;  // the menu bar's keyboard shortcuts
     GObjectPtr<WebKitUserContentManager> content;
     WebViewHooks hooks;
     NativeWindow native{*this};
@@ -93,6 +96,21 @@ struct WindowState {
     } drag;
 };
 
+class GtkHost;
+
+// Menu bars and popups (gtk_menus.cpp).
+class GtkMenus final : public Menus {
+  public:
+    explicit GtkMenus(GtkHost& host) : m_host(host) {}
+    Status set_menu_bar(const std::string& window_label,
+                        std::optional<std::vector<MenuNode>> items) override;
+    Status popup(const std::string& window_label, std::vector<MenuNode> items,
+                 std::optional<PhysicalPosition> at) override;
+
+  private:
+    GtkHost& m_host;
+};
+
 class GtkHost final : public Host {
   public:
     explicit GtkHost(bool runtime_available) : m_runtime_available(runtime_available) {}
@@ -105,7 +123,11 @@ class GtkHost final : public Host {
     Window* window(const std::string& label) override;
     bool on_loop_thread() const override;
     Desktop& desktop() override { return m_desktop; }
+    Menus* menus() override { return &m_menus; }
+    Status toggle_devtools(const std::string& webview_label) override;
     int run(std::function<void()> ready) override;
+
+    WindowState* find_window(const std::string& label);
 
     // Signal handlers reach the host through these.
     WindowState* find_by_webview(WebKitWebView* webview);
@@ -124,6 +146,7 @@ class GtkHost final : public Host {
     bool m_automation = false;
     std::string m_context_folder;
     GtkDesktop m_desktop;
+    GtkMenus m_menus{*this};
 };
 
 // Parts of window creation, one file each.

@@ -1,5 +1,7 @@
 #include "shell/window_group/window_commands.hpp"
 
+#include <algorithm>
+
 namespace velmora::shell {
 namespace {
 
@@ -67,6 +69,21 @@ Result<Json> get_all_webviews(CommandContext& context, NoArgs) {
     for (const std::string& label : context.host().window_labels())
         webviews.push_back({{"label", label}, {"windowLabel", label}});
     return webviews;
+}
+
+// Only a web view whose window record turns developer tools on has them: the engine's
+// inspector can read and change everything in the page.
+Result<Json> internal_toggle_devtools(CommandContext& context, LabelArgs args) {
+    const std::string& label = args.label ? *args.label : context.webview_label();
+    if (!context.host().has_webview(label)) return fail("webview not found: " + label);
+    const auto& records = context.manifest().app.windows;
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r.label == label; });
+    if (record == records.end() || !record->devtools.value_or(false))
+        return fail("developer tools are turned off for the web view " + label);
+    const Status toggled = context.host().toggle_devtools(label);
+    if (!toggled) return Failure{toggled.error()};
+    return Json();
 }
 
 using host::Window;
@@ -207,6 +224,7 @@ CommandTable webview_commands() {
         command<get_all_webviews>("get_all_webviews"),
         command<ask<inner_size>>("webview_size"),
         command<ask<inner_position>>("webview_position"),
+        command<internal_toggle_devtools>("internal_toggle_devtools"),
     };
 }
 

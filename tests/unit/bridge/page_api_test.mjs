@@ -192,14 +192,23 @@ test('menus send a channel for activations and refer to items by rid and kind', 
   assert.deepEqual(newCall.options, { text: 'Open' })
   assert.match(newCall.handler, /^__CHANNEL__:\d+$/)
   const menu = await page.api.menu.Menu.new({ items: [item, { item: 'Separator' }] })
-  assert.deepEqual(page.last().payload.options.items, [[1, 'MenuItem'], { item: 'Separator' }])
+  // A plain object becomes a native item of its own first, so that its action can be reached.
+  const separator = page.calls[page.calls.length - 2].payload
+  assert.equal(separator.kind, 'Predefined')
+  assert.deepEqual(separator.options, { item: 'Separator' })
+  assert.deepEqual(page.last().payload.options.items, [[1, 'MenuItem'], [2, 'Predefined']])
+  await menu.append([{ text: 'Later', checked: true }])
+  assert.deepEqual(page.last(), {
+    cmd: 'plugin:menu|append',
+    payload: { rid: 3, kind: 'Menu', items: [[4, 'Check']] }
+  })
   await menu.popup(new page.api.dpi.LogicalPosition(3, 4))
   assert.deepEqual(page.last(), {
     cmd: 'plugin:menu|popup',
-    payload: { rid: 2, kind: 'Menu', window: null, at: { type: 'Logical', x: 3, y: 4 } }
+    payload: { rid: 3, kind: 'Menu', window: null, at: { type: 'Logical', x: 3, y: 4 } }
   })
   await menu.setAsWindowMenu()
-  assert.deepEqual(page.last(), { cmd: 'plugin:menu|set_as_window_menu', payload: { rid: 2, window: null } })
+  assert.deepEqual(page.last(), { cmd: 'plugin:menu|set_as_window_menu', payload: { rid: 3, window: null } })
 })
 
 test('addPluginListener falls back to registerListener when register_listener fails', async () => {

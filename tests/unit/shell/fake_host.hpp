@@ -3,7 +3,9 @@
 // tasks when the test says so.
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +15,34 @@
 #include "tests/unit/shell/recording_desktop.hpp"
 
 namespace velmora::shell::testing {
+
+// Records what the core asks the backend to show.
+class RecordingMenus final : public host::Menus {
+  public:
+    Status set_menu_bar(const std::string& window_label,
+                        std::optional<std::vector<host::MenuNode>> items) override {
+        if (items)
+            bars[window_label] = std::move(*items);
+        else
+            bars.erase(window_label);
+        ++bar_updates;
+        return Ok{};
+    }
+    Status popup(const std::string& window_label, std::vector<host::MenuNode> items,
+                 std::optional<host::PhysicalPosition> at) override {
+        popups.push_back({window_label, std::move(items), at});
+        return Ok{};
+    }
+
+    struct Popup {
+        std::string window;
+        std::vector<host::MenuNode> items;
+        std::optional<host::PhysicalPosition> at;
+    };
+    std::map<std::string, std::vector<host::MenuNode>> bars;
+    int bar_updates = 0;
+    std::vector<Popup> popups;
+};
 
 struct Evaluated {
     std::string webview;
@@ -39,6 +69,11 @@ class FakeHost final : public host::Host {
     }
     bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread; }
     host::Desktop& desktop() override { return desktop_double; }
+    host::Menus* menus() override { return &menus_double; }
+    Status toggle_devtools(const std::string& webview) override {
+        devtools_toggled.push_back(webview);
+        return Ok{};
+    }
     int run(std::function<void()> ready) override {
         ready();
         return 0;
@@ -56,6 +91,8 @@ class FakeHost final : public host::Host {
     std::thread::id loop_thread = std::this_thread::get_id();
     std::vector<Evaluated> evaluated;
     RecordingDesktop desktop_double;
+    RecordingMenus menus_double;
+    std::vector<std::string> devtools_toggled;
     // Windows the commands can reach; none unless a test adds one.
     std::vector<std::unique_ptr<host::Window>> windows;
 

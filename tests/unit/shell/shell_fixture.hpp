@@ -3,13 +3,19 @@
 // events, channels and workers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "bridge/channel_data.hpp"
 #include "manifest/permissions/permission_gate.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/events.hpp"
+#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
+#include "shell/resources/resource_table.hpp"
 #include "support/worker_pool.hpp"
 #include "tests/unit/shell/fake_host.hpp"
 
@@ -29,7 +35,10 @@ struct ShellFixture {
     Events events{delivery};
     bridge::ChannelDataQueue channel_data;
     manifest::AppManifest manifest = manifest::build_manifest().value();
-    ShellServices services{host, *gate, workers, delivery, events, channel_data, manifest};
+    ResourceTable resources;
+    MenuBars menu_bars{host};
+    ShellServices services{host,         *gate,    workers,   delivery, events,
+                           channel_data, manifest, resources, menu_bars};
 
     // Runs one call through `handler` and returns its reply; nullopt when nothing answered.
     struct Outcome {
@@ -48,6 +57,36 @@ struct ShellFixture {
         outcome.taken = handler(invocation);
         return outcome;
     }
+
+    // Runs one call and waits, bounded, for its reply, which may come from a worker.
+    std::optional<bridge::Reply> call_and_wait(const bridge::CommandHandler& handler,
+                                               std::string command, bridge::Json args,
+                                               std::string webview = "main") {
+        auto state = std::make_shared<Waiting>();
+        bridge::Invocation invocation;
+        invocation.request.command = std::move(command);
+        invocation.request.body = std::move(args);
+        invocation.request.webview_label = std::move(webview);
+        invocation.responder = bridge::Responder([state](bridge::Reply reply) {
+            const std::scoped_lock lock(state->mutex);
+            state->reply = std::move(reply);
+            state->answered.notify_all();
+        });
+        if (!handler(invocation)) return std::nullopt;
+        std::unique_lock lock(state->mutex);
+        state->answered.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return state->reply.has_value(); });
+        return state->reply;
+    }
+
+  private:
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::optional<bridge::Reply> reply;
+    };
+
+  public:
 };
 
 }  // namespace velmora::shell::testing

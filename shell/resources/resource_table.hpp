@@ -1,0 +1,62 @@
+#pragma once
+// The native objects a page holds by number: images, menus and menu items. Each web view has a
+// table of its own, so a page reaches only what it made; a new document and a closed window
+// drop theirs. Usable from any thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace velmora::shell {
+
+class Resource {
+  public:
+    virtual ~Resource() = default;
+    // The document that held this resource is gone: nothing may be sent to it any more.
+    virtual void abandon() {}
+};
+
+class ResourceTable {
+  public:
+    // Adds `resource` under a new resource id (rid); an object already in the web view's table
+    // keeps its rid.
+    std::uint32_t add(const std::string& webview, std::shared_ptr<Resource> resource);
+
+    // The resource `rid` of the web view as a `T`; `what` names T in the failure text.
+    template <class T>
+    Result<std::shared_ptr<T>> get(const std::string& webview, std::uint32_t rid,
+                                   const char* what) const {
+        Result<std::shared_ptr<Resource>> found = get(webview, rid);
+        if (!found) return Failure{found.error()};
+        auto typed = std::dynamic_pointer_cast<T>(*found);
+        if (!typed) return fail("resource id " + std::to_string(rid) + " is not " + what);
+        return typed;
+    }
+    Result<std::shared_ptr<Resource>> get(const std::string& webview, std::uint32_t rid) const;
+
+    // Lets go of `rid`; others that share the object (a menu holding an item) keep it alive.
+    Status close(const std::string& webview, std::uint32_t rid);
+
+    // Drops everything the web view's document held, without a word to the page.
+    void forget_webview(const std::string& webview);
+
+    std::size_t size(const std::string& webview) const;
+
+  private:
+    struct PerWebview {
+        std::map<std::uint32_t, std::shared_ptr<Resource>> by_rid;
+        std::map<const Resource*, std::uint32_t> by_object;
+    };
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, PerWebview, std::less<>> m_tables;
+    // Never reused within the process, so a stale rid cannot reach a newer object.
+    std::uint32_t m_next_rid = 1;
+};
+
+Failure unknown_resource(std::uint32_t rid);
+
+}  // namespace velmora::shell

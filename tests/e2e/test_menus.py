@@ -1,0 +1,108 @@
+"""Images and menus from the page in the real application: an image made from the page's own PNG
+comes back pixel for pixel; a menu the page builds becomes the window's menu bar, its keyboard
+shortcut and a popup picked with real X input reach the page's actions."""
+import os
+import subprocess
+import unittest
+
+from harness import REPORT_JS, DisplayTestCase, FrontEnd
+
+PAGE = f"""<!doctype html><html><head><title>menus</title><script>{REPORT_JS}
+const api = window.__SHELL__;
+const settle = async (promise) => {{
+  try {{ return {{ok: await promise}}; }} catch (e) {{ return {{err: String(e)}}; }}
+}};
+
+// A 3 x 2 picture with transparency, drawn and encoded by the engine itself.
+async function imageRoundTrip() {{
+  const canvas = document.createElement('canvas');
+  canvas.width = 3; canvas.height = 2;
+  const context = canvas.getContext('2d');
+  const drawn = context.createImageData(3, 2);
+  drawn.data.set([255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,
+                  10, 20, 30, 255,  250, 240, 230, 255,  0, 0, 0, 0]);
+  context.putImageData(drawn, 0, 0);
+  const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+  const image = await api.image.Image.fromBytes(await png.arrayBuffer());
+  const pixels = await image.rgba();
+  const size = await image.size();
+  await image.close();
+  return {{
+    size: [size.width, size.height],
+    same: Array.from(pixels).join() === Array.from(drawn.data).join(),
+    closedTwice: await settle(image.close()),
+    afterClose: await settle(image.size()),
+  }};
+}}
+
+async function popupMenu() {{
+  const menu = await api.menu.Menu.new({{
+    items: [{{ id: 'popup-item', text: 'From the popup', action: (id) => report({{activated: id}}) }}],
+  }});
+  await menu.popup(new api.dpi.LogicalPosition(40, 40));
+  report({{popped: true}});
+}}
+
+addEventListener('load', async () => {{
+  try {{
+    const image = await imageRoundTrip();
+    const wrap = await api.menu.CheckMenuItem.new({{ id: 'wrap', text: 'Wrap', checked: false }});
+    const file = await api.menu.Submenu.new({{
+      text: 'File',
+      items: [
+        {{ id: 'greet', text: 'Greet', accelerator: 'CmdOrCtrl+Shift+K',
+           action: (id) => {{ report({{activated: id}}); popupMenu(); }} }},
+        wrap,
+        {{ item: 'Separator' }},
+        {{ item: 'Quit' }},
+      ],
+    }});
+    const menu = await api.menu.Menu.new({{ items: [file] }});
+    const previous = await menu.setAsWindowMenu();
+    report({{ready: true, image, previous, items: (await file.items()).map((i) => i.kind)}});
+  }} catch (e) {{ report({{crash: String(e)}}); }}
+}});
+</script></head><body>menus</body></html>"""
+
+
+class Menus(DisplayTestCase):
+    def xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.xvfb.display)
+        return subprocess.run(["xdotool", *map(str, args)], env=env, check=True,
+                              capture_output=True, text=True, timeout=30).stdout
+
+    def next_report(self, front):
+        report = front.report()
+        self.assertNotIn("crash", report)
+        return report
+
+    def test_images_round_trip_and_menus_reach_the_page(self):
+        with FrontEnd({"/": PAGE}) as front:
+            self.launch()
+            ready = self.next_report(front)
+            self.assertTrue(ready.get("ready"), ready)
+
+            image = ready["image"]
+            self.assertEqual(image["size"], [3, 2])
+            self.assertTrue(image["same"], "the pixels came back changed")
+            self.assertRegex(image["closedTwice"].get("err", ""), r"^resource id \d+ not found$")
+            self.assertIn("err", image["afterClose"])
+
+            self.assertIsNone(ready["previous"])
+            self.assertEqual(ready["items"], ["MenuItem", "Check", "Predefined", "Predefined"])
+
+            self.assertIsNotNone(self.probe.wait_for_window("velmora-app"))
+            window = self.xdotool("search", "--onlyvisible", "--name", "^velmora-app$").split()[0]
+            self.xdotool("windowfocus", "--sync", window)
+            # The menu bar's shortcut, as a user presses it.
+            self.xdotool("key", "--clearmodifiers", "ctrl+shift+k")
+            self.assertEqual(self.next_report(front), {"activated": "greet"})
+
+            # The action pops a menu up; the keyboard picks its only item.
+            self.assertEqual(self.next_report(front), {"popped": True})
+            self.xdotool("key", "Down", "Return")
+            self.assertEqual(self.next_report(front), {"activated": "popup-item"})
+
+
+if __name__ == "__main__":
+    unittest.main()
