@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench package asan tsan fuzz format format-check clean
+.PHONY: deps configure build run test test-win bench package asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,8 +20,19 @@ build: configure
 run: build
 	@python3 demo/run_demo.py $(BUILD)/app/velmora-app
 
+# The Linux suite, then (for the local preset) the Windows cross build's suite under wine.
 test: build
 	@ctest --preset $(PRESET)
+ifeq ($(PRESET),local)
+	@$(MAKE) --no-print-directory test-win
+endif
+
+# velmora-app.exe cross-built with mingw-w64 in build/win64, its tests run under wine and Xvfb.
+test-win:
+	@bash scripts/install-deps.sh win
+	@cmake --preset win64 >/dev/null
+	@cmake --build --preset win64 -j $(JOBS)
+	@ctest --preset win64
 
 bench: build
 	@bash bench/run_all.sh $(BUILD)

@@ -46,8 +46,9 @@ void write_diagnostic(std::string_view line) {
 bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest,
                                            const manifest::WindowRecord& record,
                                            const std::string& invoke_key) {
+    const host::PagePlatform platform = host::page_platform();
     bridge::PageScriptSettings settings;
-    settings.os_name = "linux";
+    settings.os_name = platform.os_name;
     settings.invoke_key = invoke_key;
     // Each window holds one web view, and both carry the window record's label.
     settings.window_label = record.label;
@@ -55,8 +56,8 @@ bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest
     settings.use_https_scheme = record.use_https_scheme;
     settings.freeze_prototype = manifest.app.security.freeze_prototype;
     settings.message_handler_name = host::k_message_handler_name;
-    settings.path_separator = "/";
-    settings.path_delimiter = ":";
+    settings.path_separator = platform.path_separator;
+    settings.path_delimiter = platform.path_delimiter;
     return settings;
 }
 
@@ -202,7 +203,9 @@ void run(const StartupOptions& options) {
             const auto settings = script_settings(manifest, record, invoke_key);
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
             preparation.bridge_world_scripts = {
-                bridge::render_webview_layer_world_script(settings.message_handler_name),
+                host::page_platform().bridge_script_world
+                    ? bridge::render_webview_layer_world_script(settings.message_handler_name)
+                    : bridge::render_webview2_channel_script(),
                 bridge::render_key_holder_script(settings)};
             preparation.hooks = bridge_hooks(bridge, invoke_key);
             connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,

@@ -10,6 +10,7 @@ extern const std::string_view bootstrap_js;
 extern const std::string_view post_message_js;
 extern const std::string_view metadata_js;
 extern const std::string_view core_js;
+extern const std::string_view webview2_channel_js;
 extern const std::string_view path_js;
 extern const std::string_view event_js;
 extern const std::string_view drag_region_js;
@@ -99,6 +100,10 @@ std::string render_webview_layer_script() {
 std::string render_webview_layer_world_script(std::string_view handler_name) {
     return fill_template(scripts::webview_ipc_world_js,
                          {{"message_handler_name", json_string(handler_name)}});
+}
+
+std::string render_webview2_channel_script() {
+    return std::string(scripts::webview2_channel_js);
 }
 
 }  // namespace velmora::bridge

@@ -39,5 +39,7 @@ std::string render_key_holder_script(const PageScriptSettings& settings);
 // message handler `handler_name` in the bridge's world, where alone the handler exists.
 std::string render_webview_layer_script();
 std::string render_webview_layer_world_script(std::string_view handler_name);
+// The sender to WebView2's message channel, for engines whose page scripts share one world.
+std::string render_webview2_channel_script();
 
 }  // namespace velmora::bridge

@@ -36,4 +36,16 @@ std::optional<std::string> executable_folder();
 
 void set_environment_variable(const std::string& name, const std::string& value);
 
+// What the page scripts tell the page about the operating system, and how the web view keeps
+// the bridge's scripts apart from the page's.
+struct PagePlatform {
+    const char* os_name;
+    const char* path_separator;
+    const char* path_delimiter;
+    // WebKitGTK runs the bridge's scripts in a script world of their own; WebView2 has none, and
+    // they run in the page's world before any script of the page.
+    bool bridge_script_world;
+};
+PagePlatform page_platform();
+
 }  // namespace velmora::host

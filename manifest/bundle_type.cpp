@@ -23,6 +23,9 @@ struct InstallerMarker {
 extern "C" {
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((section(".velmora_bundle_type"), used))
+#elif defined(_WIN32) && defined(__GNUC__)
+// A Windows image keeps section names of at most eight bytes.
+__attribute__((section(".vbundle"), used))
 #endif
 velmora::manifest::InstallerMarker velmora_installer_type_marker{
     velmora_installer_type_marker.storage, 3, {'N', 'S', 'S'}};

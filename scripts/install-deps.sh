@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, and nothing else.
 # `install-deps.sh fuzz` adds Debian's clang and its libFuzzer runtime for the fuzz targets.
+# `install-deps.sh win` adds the Windows cross build: mingw-w64, wine to run its tests, icoutils
+# to inspect its resources, and Microsoft's WebView2 SDK restored from NuGet into build/deps.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -19,6 +21,7 @@ packages=(
 for group in "$@"; do
     case "$group" in
         fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+        win) packages+=(g++-mingw-w64-x86-64 wine wine64 icoutils util-linux) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done
@@ -42,3 +45,20 @@ fi
 typescript="$(dirname "$0")/../tools/typescript"
 [ -x "$typescript/node_modules/.bin/tsc" ] ||
     npm ci --prefix "$typescript" --no-audit --no-fund --loglevel=error
+
+# The WebView2 SDK, by package name and pinned version (scripts/windows-sdk/webview2-sdk.csproj),
+# restored by the ordinary .NET client; nothing of it is kept in the repository.
+if [[ " $* " == *" win "* ]]; then
+    root="$(cd "$(dirname "$0")/.." && pwd)"
+    project="$root/scripts/windows-sdk/webview2-sdk.csproj"
+    version=$(sed -n 's/.*Include="Microsoft.Web.WebView2" Version="\([^"]*\)".*/\1/p' "$project")
+    sdk="$root/build/deps/nuget/microsoft.web.webview2/$version"
+    if [ ! -f "$sdk/build/native/include/WebView2.h" ]; then
+        command -v dotnet >/dev/null || { echo "the .NET SDK (dotnet) is needed for the WebView2 SDK" >&2; exit 1; }
+        work="$root/build/deps/webview2-sdk"
+        mkdir -p "$work"
+        cp "$project" "$work/"
+        DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+            dotnet restore "$work/webview2-sdk.csproj" --packages "$root/build/deps/nuget" >/dev/null
+    fi
+fi

@@ -80,4 +80,8 @@ void set_environment_variable(const std::string& name, const std::string& value)
     setenv(name.c_str(), value.c_str(), 1);
 }
 
+PagePlatform page_platform() {
+    return PagePlatform{"linux", "/", ":", true};
+}
+
 }  // namespace velmora::host

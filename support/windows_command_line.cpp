@@ -1,8 +1,8 @@
-#include "bridge/opener/windows_command_line.hpp"
+#include "support/windows_command_line.hpp"
 
 #include <cstddef>
 
-namespace velmora::bridge::opener {
+namespace velmora {
 
 std::string quote_windows_argument(const std::string& argument) {
     std::string quoted = "\"";
@@ -25,4 +25,4 @@ std::string quote_windows_argument(const std::string& argument) {
     return quoted;
 }
 
-}  // namespace velmora::bridge::opener
+}  // namespace velmora

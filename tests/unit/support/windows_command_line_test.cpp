@@ -1,8 +1,8 @@
-#include "bridge/opener/windows_command_line.hpp"
+#include "support/windows_command_line.hpp"
 
 #include <gtest/gtest.h>
 
-namespace velmora::bridge::opener {
+namespace velmora {
 namespace {
 
 TEST(WindowsCommandLine, QuotesOneArgumentSoTheParserGivesItBack) {
@@ -22,4 +22,4 @@ TEST(WindowsCommandLine, QuotesOneArgumentSoTheParserGivesItBack) {
 }
 
 }  // namespace
-}  // namespace velmora::bridge::opener
+}  // namespace velmora

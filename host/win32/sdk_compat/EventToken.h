@@ -1,0 +1,3 @@
+// WebView2.h includes the Windows SDK's EventToken.h, which mingw-w64 spells in lower case.
+#pragma once
+#include <eventtoken.h>

@@ -1,0 +1,317 @@
+#include "host/win32/webview2_binding.hpp"
+
+#include <shlwapi.h>
+
+#include <nlohmann/json.hpp>
+
+#include "host/win32/wide_text.hpp"
+
+namespace velmora::host::win32 {
+namespace {
+
+// Releases COM objects of a pending request on the event-loop thread, wherever the last
+// reference to the reply goes: WebView2's objects belong to that thread.
+struct PendingRequest {
+    PendingRequest(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_,
+                   ComPtr<ICoreWebView2Deferral> deferral_, ComPtr<IStream> content_,
+                   ComPtr<ICoreWebView2Environment> environment_, PostTask post_)
+        : args(std::move(args_)),
+          deferral(std::move(deferral_)),
+          content(std::move(content_)),
+          environment(std::move(environment_)),
+          post(std::move(post_)),
+          thread(GetCurrentThreadId()) {}
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest() {
+        if (GetCurrentThreadId() == thread || !post) return;
+        auto* a = args.Detach();
+        auto* d = deferral.Detach();
+        auto* c = content.Detach();
+        auto* e = environment.Detach();
+        post([a, d, c, e] {
+            if (a) a->Release();
+            if (d) d->Release();
+            if (c) c->Release();
+            if (e) e->Release();
+        });
+    }
+
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    ComPtr<IStream> content;
+    ComPtr<ICoreWebView2Environment> environment;
+    PostTask post;
+    DWORD thread;
+    bool answered = false;
+};
+
+bridge::Headers read_headers(ICoreWebView2WebResourceRequest* request) {
+    bridge::Headers headers;
+    ComPtr<ICoreWebView2HttpRequestHeaders> collection;
+    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+    if (FAILED(request->get_Headers(&collection)) || !collection ||
+        FAILED(collection->GetIterator(&iterator)) || !iterator)
+        return headers;
+    BOOL current = FALSE;
+    while (SUCCEEDED(iterator->get_HasCurrentHeader(&current)) && current) {
+        CoTaskString name;
+        CoTaskString value;
+        if (SUCCEEDED(iterator->GetCurrentHeader(name.out(), value.out())))
+            headers.push_back({to_utf8(name.get()), to_utf8(value.get())});
+        BOOL more = FALSE;
+        if (FAILED(iterator->MoveNext(&more)) || !more) break;
+    }
+    return headers;
+}
+
+// Stops as soon as the body is larger than `limit`, so an oversized body never sits in memory
+// whole.
+Result<bridge::Bytes> read_body(IStream* stream, std::size_t limit) {
+    bridge::Bytes body;
+    if (stream == nullptr) return body;
+    std::uint8_t chunk[64 * 1024];
+    while (true) {
+        ULONG got = 0;
+        const HRESULT result = stream->Read(chunk, sizeof chunk, &got);
+        if (FAILED(result)) return fail("the request body cannot be read");
+        if (got == 0) return body;
+        if (body.size() + got > limit)
+            return fail("the request body is larger than the limit of " + std::to_string(limit) +
+                        " bytes");
+        body.insert(body.end(), chunk, chunk + got);
+        if (result == S_FALSE) return body;
+    }
+}
+
+const wchar_t* reason_phrase(int status) {
+    switch (status) {
+        case 200:
+            return L"OK";
+        case 400:
+            return L"Bad Request";
+        case 403:
+            return L"Forbidden";
+        case 404:
+            return L"Not Found";
+        case 500:
+            return L"Internal Server Error";
+        default:
+            return L"";
+    }
+}
+
+void answer(PendingRequest& pending, HttpResponse response) {
+    if (pending.answered) return;
+    pending.answered = true;
+    ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    std::wstring headers;
+    for (const auto& header : response.headers)
+        headers += to_wide(header.name) + L": " + to_wide(header.value) + L"\r\n";
+    ComPtr<ICoreWebView2WebResourceResponse> reply;
+    if (SUCCEEDED(pending.environment->CreateWebResourceResponse(stream.Get(), response.status,
+                                                                 reason_phrase(response.status),
+                                                                 headers.c_str(), &reply)))
+        pending.args->put_Response(reply.Get());
+    pending.deferral->Complete();
+}
+
+template <class Settings>
+ComPtr<Settings> settings_as(ICoreWebView2Settings* settings, const IID& iid) {
+    ComPtr<Settings> newer;
+    settings->QueryInterface(iid, reinterpret_cast<void**>(newer.GetAddressOf()));
+    return newer;
+}
+
+Status apply_settings(ICoreWebView2* webview, const manifest::WindowRecord& record) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (FAILED(webview->get_Settings(&settings)) || !settings)
+        return fail("failed to create webview: WebView2 error: no settings");
+    settings->put_IsScriptEnabled(!record.javascript_disabled);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(TRUE);
+    settings->put_AreDevToolsEnabled(record.devtools.value_or(false));
+    settings->put_IsZoomControlEnabled(record.zoom_hotkeys_enabled);
+    // The newer settings exist from given runtime versions on; an older runtime keeps its
+    // defaults for them.
+    if (record.user_agent) {
+        if (auto s2 =
+                settings_as<ICoreWebView2Settings2>(settings.Get(), IID_ICoreWebView2Settings2))
+            s2->put_UserAgent(to_wide(*record.user_agent).c_str());
+    }
+    if (auto s3 = settings_as<ICoreWebView2Settings3>(settings.Get(), IID_ICoreWebView2Settings3))
+        s3->put_AreBrowserAcceleratorKeysEnabled(TRUE);
+    if (auto s5 = settings_as<ICoreWebView2Settings5>(settings.Get(), IID_ICoreWebView2Settings5))
+        s5->put_IsPinchZoomEnabled(record.zoom_hotkeys_enabled);
+    if (auto s6 = settings_as<ICoreWebView2Settings6>(settings.Get(), IID_ICoreWebView2Settings6))
+        s6->put_IsSwipeNavigationEnabled(FALSE);
+    if (auto s9 = settings_as<ICoreWebView2Settings9>(settings.Get(), IID_ICoreWebView2Settings9))
+        s9->put_IsNonClientRegionSupportEnabled(TRUE);
+    return Ok{};
+}
+
+}  // namespace
+
+std::wstring endpoint_filter(bool https_scheme) {
+    return https_scheme ? L"https://ipc.localhost/*" : L"http://ipc.localhost/*";
+}
+
+std::string webview2_error(HRESULT result) {
+    return "WebView2 error: " + system_message(static_cast<unsigned long>(result));
+}
+
+Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
+    ComPtr<ICoreWebView2Environment> environment, ComPtr<ICoreWebView2Controller> controller,
+    const WindowSetup& setup, const WebViewHooks& hooks, PostTask post) {
+    std::unique_ptr<WebViewBinding> binding(new WebViewBinding());
+    binding->m_label = setup.record.label;
+    binding->m_hooks = &hooks;
+    binding->m_post = std::move(post);
+    binding->m_environment = std::move(environment);
+    binding->m_controller = std::move(controller);
+    const HRESULT got = binding->m_controller->get_CoreWebView2(&binding->m_webview);
+    if (FAILED(got) || !binding->m_webview)
+        return fail("failed to create webview: " + webview2_error(FAILED(got) ? got : E_POINTER));
+    if (Status configured = binding->configure(setup); !configured) return fail(configured.error());
+    return binding;
+}
+
+Status WebViewBinding::configure(const WindowSetup& setup) {
+    if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
+
+    // The scripts run in every new document before any script of the page, in this order.
+    for (const std::string& script : setup.document_start_scripts) {
+        const HRESULT added =
+            m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
+        if (FAILED(added)) return fail("failed to create webview: " + webview2_error(added));
+    }
+    for (const std::string& script : setup.bridge_world_scripts) {
+        const HRESULT added =
+            m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
+        if (FAILED(added)) return fail("failed to create webview: " + webview2_error(added));
+    }
+
+    const HRESULT filtered = m_webview->AddWebResourceRequestedFilter(
+        endpoint_filter(setup.record.use_https_scheme).c_str(),
+        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(filtered)) return fail("failed to create webview: " + webview2_error(filtered));
+
+    EventRegistrationToken token{};
+    m_webview->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                return on_resource_requested(args);
+            })
+            .Get(),
+        &token);
+    m_webview->add_WebMessageReceived(
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                return on_message(args);
+            })
+            .Get(),
+        &token);
+    m_webview->add_ContentLoading(
+        make_handler<ICoreWebView2ContentLoadingEventHandler>(
+            IID_ICoreWebView2ContentLoadingEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                if (m_hooks->document_committed) m_hooks->document_committed(m_label);
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    // Links the page opens in a new browsing context are not followed inside the application:
+    // the opener's link handler sends them to the system's browser.
+    m_webview->add_NewWindowRequested(
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                return args->put_Handled(TRUE);
+            })
+            .Get(),
+        &token);
+
+    m_controller->put_IsVisible(setup.record.visible);
+    const HRESULT navigated = m_webview->Navigate(to_wide(setup.first_url).c_str());
+    if (FAILED(navigated)) return fail("failed to create webview: " + webview2_error(navigated));
+    return Ok{};
+}
+
+HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(&request)) || !request) return S_OK;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;
+    ComPtr<IStream> content;
+    request->get_Content(&content);
+
+    auto pending = std::make_shared<PendingRequest>(args, deferral, content, m_environment, m_post);
+    Respond respond = [pending](HttpResponse response) { answer(*pending, std::move(response)); };
+
+    CoTaskString method;
+    CoTaskString uri;
+    if (FAILED(request->get_Method(method.out())) || FAILED(request->get_Uri(uri.out()))) {
+        respond(HttpResponse{400, {}, {}});
+        return S_OK;
+    }
+    HttpRequest http;
+    http.method = to_utf8(method.get());
+    http.uri = to_utf8(uri.get());
+    http.headers = read_headers(request.Get());
+    if (!m_hooks->bridge_request) {
+        respond(HttpResponse{400, {}, {}});
+        return S_OK;
+    }
+    BodyReader body = [pending](std::size_t limit) {
+        return read_body(pending->content.Get(), limit);
+    };
+    m_hooks->bridge_request(m_label, std::move(http), std::move(body), std::move(respond));
+    return S_OK;
+}
+
+// The channel script posts { message } with the page's message text, or { bodyTickets } with
+// tickets for the bodies it will send. The document's address comes from the engine.
+HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    CoTaskString json;
+    CoTaskString source;
+    if (FAILED(args->get_WebMessageAsJson(json.out())) || FAILED(args->get_Source(source.out())))
+        return S_OK;
+    const auto value = nlohmann::json::parse(to_utf8(json.get()), nullptr, false);
+    if (!value.is_object()) return S_OK;
+    if (const auto tickets = value.find("bodyTickets"); tickets != value.end()) {
+        if (!tickets->is_array() || !m_hooks->body_tickets) return S_OK;
+        std::vector<std::string> list;
+        for (const auto& ticket : *tickets) {
+            if (!ticket.is_string()) return S_OK;
+            list.push_back(ticket.get<std::string>());
+        }
+        m_hooks->body_tickets(m_label, std::move(list));
+        return S_OK;
+    }
+    const auto message = value.find("message");
+    if (message == value.end() || !message->is_string() || !m_hooks->posted_message) return S_OK;
+    m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()));
+    return S_OK;
+}
+
+WebViewBinding::~WebViewBinding() {
+    if (m_controller) m_controller->Close();
+}
+
+void WebViewBinding::evaluate(const std::string& script) {
+    m_webview->ExecuteScript(to_wide(script).c_str(), nullptr);
+}
+
+void WebViewBinding::fit(const RECT& bounds) {
+    m_controller->put_Bounds(bounds);
+}
+
+void WebViewBinding::focus() {
+    m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+}  // namespace velmora::host::win32

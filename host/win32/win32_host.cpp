@@ -1,0 +1,264 @@
+#include "host/win32/win32_host.hpp"
+
+#include <objbase.h>
+
+#include <filesystem>
+
+#include "host/browser_arguments.hpp"
+#include "host/platform.hpp"
+#include "host/win32/environment_options.hpp"
+#include "host/win32/webview2_loader.hpp"
+#include "host/win32/wide_text.hpp"
+
+namespace velmora::host::win32 {
+namespace {
+
+constexpr const char* k_missing_runtime =
+    "Could not find the webview runtime, make sure it is installed";
+constexpr const wchar_t* k_task_window_class = L"velmora-tasks";
+
+LRESULT CALLBACK task_window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == k_run_tasks_message) {
+        if (auto* host = reinterpret_cast<Win32Host*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+            host->run_posted_tasks();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The message-only window that posted tasks wake.
+HWND create_task_window() {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = task_window_procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = k_task_window_class;
+    RegisterClassExW(&window_class);
+    return CreateWindowExW(0, k_task_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// Turns the message loop until `done` is true: WebView2 completes its creation calls through
+// messages to this thread.
+bool pump_until(const bool& done) {
+    MSG message;
+    while (!done) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // for the outer loop
+            return false;
+        }
+        if (got < 0) return false;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+Status create_data_folder(const std::string& folder) {
+    // Without its folder the engine would keep nothing, and the page would lose its stored
+    // data on every start, silently: refuse to start instead.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(to_wide(folder)), error);
+    if (error)
+        return fail("failed to create webview: cannot create the data folder " + folder + ": " +
+                    system_message(static_cast<unsigned long>(error.value())));
+    return Ok{};
+}
+
+}  // namespace
+
+WindowState::~WindowState() {
+    webview.reset();
+    if (icon) DestroyIcon(icon);
+}
+
+Win32Host::Win32Host(bool runtime_available, HWND task_window)
+    : m_runtime_available(runtime_available), m_task_window(task_window) {
+    SetWindowLongPtrW(m_task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32Host::~Win32Host() {
+    // Destroying a window calls back into forget_window: take the records out first.
+    auto windows = std::move(m_windows);
+    m_windows.clear();
+    for (auto& [label, state] : windows) {
+        if (state->hwnd) {
+            SetWindowLongPtrW(state->hwnd, GWLP_USERDATA, 0);
+            DestroyWindow(state->hwnd);
+        }
+    }
+    SetWindowLongPtrW(m_task_window, GWLP_USERDATA, 0);
+    DestroyWindow(m_task_window);
+}
+
+void Win32Host::post(std::function<void()> task) {
+    // Always queued, never run inline: the task runs on the event-loop thread once the loop
+    // turns, whichever thread posts it.
+    {
+        std::lock_guard lock(m_tasks_lock);
+        m_tasks.push_back(std::move(task));
+    }
+    PostMessageW(m_task_window, k_run_tasks_message, 0, 0);
+}
+
+void Win32Host::run_posted_tasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(m_tasks_lock);
+        tasks.swap(m_tasks);
+    }
+    for (auto& task : tasks) task();
+}
+
+Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
+    if (m_windows.count(setup.record.label) != 0)
+        return fail("failed to create window: a window labelled " + setup.record.label +
+                    " already exists");
+    auto state = std::make_unique<WindowState>();
+    state->host = this;
+    state->label = setup.record.label;
+    state->hooks = std::move(hooks);
+    auto created = create_native_window(setup.record, *state, setup.icon_rgba, setup.icon_size);
+    if (!created) return fail(created.error());
+    HWND hwnd = *created;
+    // The window procedure finds the record from here on; a failure below destroys the window,
+    // which forgets the record.
+    WindowState& window = *state;
+    m_windows[state->label] = std::move(state);
+
+    if (!m_runtime_available) {
+        show_missing_runtime_dialog();
+        DestroyWindow(hwnd);
+        return fail(k_missing_runtime);
+    }
+    if (Status folder = create_data_folder(setup.data_folder); !folder) {
+        DestroyWindow(hwnd);
+        return folder;
+    }
+
+    bool done = false;
+    Status outcome = fail("failed to create webview: " + webview2_error(E_ABORT));
+    auto finish = [&](Status status) {
+        outcome = std::move(status);
+        done = true;
+    };
+    const auto options = make_environment_options(
+        to_wide(browser_arguments(setup.record, MediaAutoplay::RequiresUserGesture)));
+    const auto controller_created = [&, hwnd](ComPtr<ICoreWebView2Environment> environment) {
+        return make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+            [&, environment](HRESULT result, ICoreWebView2Controller* controller) {
+                if (FAILED(result) || controller == nullptr) {
+                    finish(fail("failed to create webview: " +
+                                webview2_error(FAILED(result) ? result : E_POINTER)));
+                    return S_OK;
+                }
+                auto binding = WebViewBinding::attach(
+                    environment, controller, setup, window.hooks,
+                    [this](std::function<void()> task) { post(std::move(task)); });
+                if (!binding) {
+                    finish(fail(binding.error()));
+                    return S_OK;
+                }
+                window.webview = std::move(binding).value();
+                RECT bounds{};
+                GetClientRect(hwnd, &bounds);
+                window.webview->fit(bounds);
+                finish(Ok{});
+                return S_OK;
+            });
+    };
+    const HRESULT started = webview2_loader().create_environment(
+        nullptr, to_wide(setup.data_folder).c_str(), options.Get(),
+        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [&](HRESULT result, ICoreWebView2Environment* environment) {
+                if (FAILED(result) || environment == nullptr) {
+                    finish(fail("failed to create webview: " +
+                                webview2_error(FAILED(result) ? result : E_POINTER)));
+                    return S_OK;
+                }
+                const HRESULT creating = environment->CreateCoreWebView2Controller(
+                    hwnd, controller_created(environment).Get());
+                if (FAILED(creating))
+                    finish(fail("failed to create webview: " + webview2_error(creating)));
+                return S_OK;
+            })
+            .Get());
+    if (FAILED(started)) finish(fail("failed to create webview: " + webview2_error(started)));
+    pump_until(done);
+    if (!outcome) {
+        DestroyWindow(hwnd);
+        return outcome;
+    }
+    show_native_window(window, setup.record);
+    return Ok{};
+}
+
+void Win32Host::evaluate_script(const std::string& webview_label, const std::string& script) {
+    auto found = m_windows.find(webview_label);
+    if (found == m_windows.end() || !found->second->webview) return;
+    found->second->webview->evaluate(script);
+}
+
+bool Win32Host::has_webview(const std::string& webview_label) const {
+    auto found = m_windows.find(webview_label);
+    return found != m_windows.end() && found->second->webview != nullptr;
+}
+
+Window* Win32Host::window(const std::string& label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : &found->second->native;
+}
+
+std::vector<std::string> Win32Host::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& entry : m_windows) labels.push_back(entry.first);
+    return labels;
+}
+
+bool Win32Host::on_loop_thread() const {
+    return std::this_thread::get_id() == m_loop_thread;
+}
+
+void Win32Host::forget_window(HWND hwnd) {
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (it->second->hwnd == hwnd) {
+            m_windows.erase(it);
+            break;
+        }
+    }
+    // The last window is gone: nothing holds the exit back.
+    if (m_windows.empty()) PostQuitMessage(0);
+}
+
+int Win32Host::run(std::function<void()> ready) {
+    post(std::move(ready));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace velmora::host::win32
+
+namespace velmora::host {
+
+RuntimeProbe default_runtime_probe() {
+    return [] { return win32::runtime_installed(win32::webview2_loader()); };
+}
+
+Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe) {
+    // WebView2 runs its callbacks in this thread's single-threaded apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com)) return fail(win32::system_message(static_cast<unsigned long>(com)));
+    HWND task_window = win32::create_task_window();
+    if (task_window == nullptr) return fail(win32::system_message(GetLastError()));
+    const bool available = probe ? probe() : true;
+    return std::unique_ptr<Host>(std::make_unique<win32::Win32Host>(available, task_window));
+}
+
+}  // namespace velmora::host

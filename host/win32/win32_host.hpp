@@ -1,0 +1,140 @@
+#pragma once
+// The Win32 + WebView2 backend: owns the windows and web views, all on the main thread.
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.hpp"
+#include "host/win32/webview2_binding.hpp"
+#include "host/win32/win32_desktop.hpp"
+
+namespace velmora::host::win32 {
+
+struct WindowState;
+
+// The host::Window operations of one window (window_ops.cpp).
+class NativeWindow final : public host::Window {
+  public:
+    explicit NativeWindow(WindowState& state) : m_state(state) {}
+
+    const std::string& label() const override;
+    PhysicalSize inner_size() const override;
+    PhysicalSize outer_size() const override;
+    PhysicalPosition inner_position() const override;
+    PhysicalPosition outer_position() const override;
+    double scale_factor() const override;
+    bool is_focused() const override;
+    Theme theme() const override;
+    std::string title() const override;
+    bool is_maximized() const override;
+    bool is_minimized() const override;
+    bool is_fullscreen() const override;
+    bool is_visible() const override;
+    bool is_decorated() const override;
+    bool is_resizable() const override;
+    bool is_maximizable() const override;
+    bool is_minimizable() const override;
+    bool is_closable() const override;
+    bool is_enabled() const override;
+    bool is_always_on_top() const override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Monitor> current_monitor() const override;
+    std::optional<Monitor> primary_monitor() const override;
+    PhysicalPosition cursor_position() const override;
+    void toggle_maximize() override;
+    void set_inner_size(PhysicalSize size) override;
+    void set_outer_position(PhysicalPosition position) override;
+    void focus() override;
+    void close() override;
+    void destroy() override;
+
+    // Covers the window's monitor without a frame, or restores the frame and the size it had.
+    void set_fullscreen(bool on);
+
+  private:
+    WindowState& m_state;
+};
+
+struct WindowState {
+    WindowState() = default;
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+    ~WindowState();
+
+    void report(const WindowEvent& event) const {
+        if (hooks.window_event) hooks.window_event(label, event);
+    }
+
+    class Win32Host* host = nullptr;
+    std::string label;
+    HWND hwnd = nullptr;
+    HICON icon = nullptr;  // owned; the window shows it as its small and large icon
+    bool closable = true;
+    // The content area's size limits from the window record, in pixels.
+    struct Limits {
+        std::optional<LONG> min_width, min_height, max_width, max_height;
+    } limits;
+    // Fullscreen: the style and placement to return to.
+    bool fullscreen = false;
+    LONG_PTR windowed_style = 0;
+    RECT windowed_rect{};
+    WebViewHooks hooks;
+    NativeWindow native{*this};
+    std::unique_ptr<WebViewBinding> webview;
+
+    // What was last reported, so that only changes reach the page.
+    PhysicalSize reported_size;
+    PhysicalPosition reported_position;
+    int reported_dpi = 0;
+    Theme reported_theme = Theme::Light;
+};
+
+class Win32Host final : public Host {
+  public:
+    Win32Host(bool runtime_available, HWND task_window);
+    ~Win32Host() override;
+
+    void post(std::function<void()> task) override;
+    Status create_window(const WindowSetup& setup, WebViewHooks hooks) override;
+    void evaluate_script(const std::string& webview_label, const std::string& script) override;
+    bool has_webview(const std::string& webview_label) const override;
+    Window* window(const std::string& label) override;
+    std::vector<std::string> window_labels() const override;
+    bool on_loop_thread() const override;
+    Desktop& desktop() override { return m_desktop; }
+    int run(std::function<void()> ready) override;
+
+    // Called by the window procedure when a window has been destroyed.
+    void forget_window(HWND hwnd);
+    // Runs the tasks posted so far (the task window's message).
+    void run_posted_tasks();
+
+  private:
+    bool m_runtime_available;
+    HWND m_task_window;
+    std::thread::id m_loop_thread = std::this_thread::get_id();
+    std::mutex m_tasks_lock;
+    std::deque<std::function<void()>> m_tasks;
+    std::map<std::string, std::unique_ptr<WindowState>> m_windows;
+    Win32Desktop m_desktop;
+};
+
+// Parts of window creation, one file each.
+Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowState& state,
+                                  const std::vector<std::uint8_t>& icon_rgba, int icon_size);
+// Shows a created window as its record asks (visible, focused, maximized, fullscreen).
+void show_native_window(WindowState& state, const manifest::WindowRecord& record);
+void show_missing_runtime_dialog();
+// The system's light or dark preference for applications.
+Theme system_theme();
+
+// The message posted to the task window when tasks are queued.
+inline constexpr UINT k_run_tasks_message = WM_APP + 1;
+
+}  // namespace velmora::host::win32

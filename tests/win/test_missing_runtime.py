@@ -1,0 +1,90 @@
+"""velmora-app.exe under wine and Xvfb, where no WebView2 runtime exists: the task dialog with its
+texts, read back from the dialog's own controls, then status 101 and the diagnostic."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import desktop  # noqa: E402
+
+APP = os.environ["VELMORA_APP"]
+PROBE = os.environ["VELMORA_DIALOG_PROBE"]
+PREFIX = os.environ["VELMORA_WINE_GUI_PREFIX"]
+WINE_RUN = os.path.join(ROOT, "tests", "win", "wine_run.sh")
+
+DIAGNOSTIC = ("Failed to setup app: runtime error: "
+              "Could not find the webview runtime, make sure it is installed\n")
+DOWNLOAD = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+
+
+class MissingRuntime(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = desktop.VirtualDisplay().__enter__()
+        cls.env = dict(os.environ, DISPLAY=cls.xvfb.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.__exit__(None, None, None)
+
+    def wine(self, *args, timeout=60):
+        # wine's output goes to files, never to a pipe its services could inherit.
+        with tempfile.TemporaryFile() as out:
+            status = subprocess.run([WINE_RUN, PREFIX, *args], stdout=out,
+                                    stderr=subprocess.DEVNULL, env=self.env,
+                                    timeout=timeout).returncode
+            out.seek(0)
+            return status, out.read().decode("utf-8", "replace")
+
+    def start_app(self):
+        stderr = tempfile.TemporaryFile()
+        self.addCleanup(stderr.close)
+        # Arguments are ignored.
+        app = subprocess.Popen([WINE_RUN, PREFIX, APP, "--anything", "at all"],
+                               stdout=subprocess.DEVNULL, stderr=stderr, env=self.env)
+        self.addCleanup(lambda: app.poll() is None and app.kill())
+        return app, stderr
+
+    def dialog_texts(self, app, timeout=120):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.assertIsNone(app.poll(), "the application ended before showing its dialog")
+            status, out = self.wine(PROBE, "texts")
+            if status == 0:
+                return out
+            time.sleep(0.2)
+        self.fail("no dialog appeared")
+
+    def finish(self, app, stderr):
+        self.assertEqual(app.wait(timeout=60), 101)
+        stderr.seek(0)
+        self.assertEqual(stderr.read().decode("utf-8", "replace"), DIAGNOSTIC)
+
+    def test_dialog_texts_then_ok_ends_with_101(self):
+        app, stderr = self.start_app()
+        texts = self.dialog_texts(app)
+        self.assertIn("Could not find the WebView2 Runtime.", texts)
+        self.assertIn("Make sure it is installed or download it from "
+                      f'<A HREF="{DOWNLOAD}">{DOWNLOAD}</A>', texts)
+        self.assertIn("You may have it installed on another user account, but it is not "
+                      "available for this one.", texts)
+        self.assertIn("Button\tOK", texts)
+        # The dialog has one button.
+        self.assertEqual(sum(line.startswith("Button\t") for line in texts.splitlines()), 1,
+                         texts)
+        self.assertEqual(self.wine(PROBE, "press", "OK")[0], 0)
+        self.finish(app, stderr)
+
+    def test_escape_closes_the_dialog(self):
+        app, stderr = self.start_app()
+        self.dialog_texts(app)
+        self.assertEqual(self.wine(PROBE, "cancel")[0], 0)
+        self.finish(app, stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,467 @@
+// The WebView2 binding against test doubles of WebView2's own interfaces: what it asks of the
+// engine when it attaches, and how it answers the engine's events.
+#include "host/win32/webview2_binding.hpp"
+
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/win32/wide_text.hpp"
+#include "webview2_stubs.hpp"
+
+namespace velmora::host::win32 {
+namespace {
+
+// IUnknown for a test double that the test owns: counted, never deleted by Release.
+template <class Stub>
+class Fake : public Stub {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        // Only the interface itself: newer versions of an interface are reported missing,
+        // as an older runtime does.
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    ULONG references = 1;
+};
+
+std::wstring wide(const char* text) {
+    return to_wide(text);
+}
+
+HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
+    return co_task_copy(text, out);
+}
+
+std::string read_all(IStream* stream) {
+    std::string text;
+    char chunk[256];
+    ULONG got = 0;
+    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) text.append(chunk, got);
+    return text;
+}
+
+class FakeSettings : public Fake<StubICoreWebView2Settings> {
+  public:
+    HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override {
+        return set("script", value);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override {
+        return set("web message", value);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override {
+        return set("status bar", value);
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
+        return set("context menus", value);
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
+        return set("devtools", value);
+    }
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override {
+        return set("zoom", value);
+    }
+    std::vector<std::pair<std::string, bool>> values;
+
+  private:
+    HRESULT set(const char* name, BOOL value) {
+        values.emplace_back(name, value != FALSE);
+        return S_OK;
+    }
+};
+
+class FakeResponse : public Fake<StubICoreWebView2WebResourceResponse> {};
+
+class FakeEnvironment : public Fake<StubICoreWebView2Environment> {
+  public:
+    HRESULT STDMETHODCALLTYPE
+    CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers_text,
+                              ICoreWebView2WebResourceResponse** out) override {
+        created.push_back({status, to_utf8(reason), to_utf8(headers_text), read_all(content)});
+        response.AddRef();
+        *out = &response;
+        return S_OK;
+    }
+    struct Created {
+        int status;
+        std::string reason;
+        std::string headers;
+        std::string body;
+    };
+    std::vector<Created> created;
+    FakeResponse response;
+};
+
+class FakeWebView : public Fake<StubICoreWebView2> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+        if (!has_settings) return E_FAIL;
+        settings.AddRef();
+        *out = &settings;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+        scripts.push_back(to_utf8(script));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+        filters.emplace_back(to_utf8(uri), context);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
+        ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken*) override {
+        resource_requested = handler;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+        ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken*) override {
+        message_received = handler;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                                 EventRegistrationToken*) override {
+        content_loading = handler;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        navigated.push_back(to_utf8(uri));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler*) override {
+        executed.push_back(to_utf8(script));
+        return S_OK;
+    }
+
+    bool has_settings = true;
+    FakeSettings settings;
+    std::vector<std::string> scripts;
+    std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
+    std::vector<std::string> navigated;
+    std::vector<std::string> executed;
+    ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
+    ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_received;
+    ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
+};
+
+class FakeController : public Fake<StubICoreWebView2Controller> {
+  public:
+    explicit FakeController(FakeWebView& webview) : m_webview(webview) {}
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+        m_webview.AddRef();
+        *out = &m_webview;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+        visible = value != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+        bounds = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        ++closed;
+        return S_OK;
+    }
+    bool visible = false;
+    RECT bounds{};
+    int closed = 0;
+
+  private:
+    FakeWebView& m_webview;
+};
+
+class FakeIterator : public Fake<StubICoreWebView2HttpHeadersCollectionIterator> {
+  public:
+    explicit FakeIterator(std::vector<std::pair<std::string, std::string>> headers)
+        : m_headers(std::move(headers)) {}
+    HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+        copy_out(to_wide(m_headers[m_at].first), name);
+        return copy_out(to_wide(m_headers[m_at].second), value);
+    }
+    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
+        *has = m_at < m_headers.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override {
+        ++m_at;
+        *has = m_at < m_headers.size();
+        return S_OK;
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> m_headers;
+    std::size_t m_at = 0;
+};
+
+class FakeHeaders : public Fake<StubICoreWebView2HttpRequestHeaders> {
+  public:
+    explicit FakeHeaders(FakeIterator& iterator) : m_iterator(iterator) {}
+    HRESULT STDMETHODCALLTYPE
+    GetIterator(ICoreWebView2HttpHeadersCollectionIterator** out) override {
+        m_iterator.AddRef();
+        *out = &m_iterator;
+        return S_OK;
+    }
+
+  private:
+    FakeIterator& m_iterator;
+};
+
+class FakeRequest : public Fake<StubICoreWebView2WebResourceRequest> {
+  public:
+    FakeRequest(std::string method, std::string uri, FakeHeaders& headers, std::string body)
+        : m_method(std::move(method)), m_uri(std::move(uri)), m_headers(headers) {
+        m_content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
+                                           static_cast<UINT>(body.size())));
+    }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        return copy_out(to_wide(m_uri), out);
+    }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override {
+        return copy_out(to_wide(m_method), out);
+    }
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override { return m_content.CopyTo(out); }
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** out) override {
+        m_headers.AddRef();
+        *out = &m_headers;
+        return S_OK;
+    }
+
+  private:
+    std::string m_method;
+    std::string m_uri;
+    FakeHeaders& m_headers;
+    ComPtr<IStream> m_content;
+};
+
+class FakeDeferral : public Fake<StubICoreWebView2Deferral> {
+  public:
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        ++completed;
+        return S_OK;
+    }
+    int completed = 0;
+};
+
+class FakeRequestArgs : public Fake<StubICoreWebView2WebResourceRequestedEventArgs> {
+  public:
+    explicit FakeRequestArgs(FakeRequest& request) : m_request(request) {}
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+        m_request.AddRef();
+        *out = &m_request;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+        response = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        deferral.AddRef();
+        *out = &deferral;
+        return S_OK;
+    }
+    ICoreWebView2WebResourceResponse* response = nullptr;
+    FakeDeferral deferral;
+
+  private:
+    FakeRequest& m_request;
+};
+
+class FakeMessageArgs : public Fake<StubICoreWebView2WebMessageReceivedEventArgs> {
+  public:
+    FakeMessageArgs(std::string source, std::string json)
+        : m_source(std::move(source)), m_json(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        return copy_out(to_wide(m_source), out);
+    }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+        return copy_out(to_wide(m_json), out);
+    }
+
+  private:
+    std::string m_source;
+    std::string m_json;
+};
+
+class WebViewBindingTest : public ::testing::Test {
+  protected:
+    WebViewBindingTest() {
+        setup.record.label = "main";
+        setup.first_url = "http://127.0.0.1:47800/";
+        setup.document_start_scripts = {"first();", "second();"};
+        setup.bridge_world_scripts = {"channel();", "key_holder();"};
+    }
+
+    Result<std::unique_ptr<WebViewBinding>> attach() {
+        return WebViewBinding::attach(
+            &environment, &controller, setup, hooks,
+            [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+    }
+
+    FakeEnvironment environment;
+    FakeWebView webview;
+    FakeController controller{webview};
+    WindowSetup setup;
+    WebViewHooks hooks;
+    std::vector<std::function<void()>> posted;
+};
+
+TEST_F(WebViewBindingTest, AttachingConfiguresTheWebViewAndNavigates) {
+    auto binding = attach();
+    ASSERT_TRUE(binding) << binding.error();
+
+    // Every page script runs in each new document, the page's world first, in order.
+    EXPECT_EQ(webview.scripts,
+              (std::vector<std::string>{"first();", "second();", "channel();", "key_holder();"}));
+    ASSERT_EQ(webview.filters.size(), 1u);
+    EXPECT_EQ(webview.filters[0].first, "http://ipc.localhost/*");
+    EXPECT_EQ(webview.filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    EXPECT_EQ(webview.settings.values, (std::vector<std::pair<std::string, bool>>{
+                                           {"script", true},
+                                           {"web message", true},
+                                           {"status bar", false},
+                                           {"context menus", true},
+                                           {"devtools", false},
+                                           {"zoom", false},
+                                       }));
+    EXPECT_EQ(webview.navigated, (std::vector<std::string>{"http://127.0.0.1:47800/"}));
+    EXPECT_TRUE(controller.visible);
+
+    (*binding)->evaluate("window.answer(1)");
+    EXPECT_EQ(webview.executed, (std::vector<std::string>{"window.answer(1)"}));
+    binding->reset();
+    EXPECT_EQ(controller.closed, 1);
+}
+
+TEST_F(WebViewBindingTest, RecordSettingsReachTheEngine) {
+    setup.record.javascript_disabled = true;
+    setup.record.devtools = true;
+    setup.record.zoom_hotkeys_enabled = true;
+    setup.record.use_https_scheme = true;
+    setup.record.visible = false;
+    ASSERT_TRUE(attach());
+    const auto& values = webview.settings.values;
+    EXPECT_EQ(values[0], (std::pair<std::string, bool>{"script", false}));
+    EXPECT_EQ(values[4], (std::pair<std::string, bool>{"devtools", true}));
+    EXPECT_EQ(values[5], (std::pair<std::string, bool>{"zoom", true}));
+    EXPECT_EQ(webview.filters[0].first, "https://ipc.localhost/*");
+    EXPECT_FALSE(controller.visible);
+}
+
+TEST_F(WebViewBindingTest, AWebViewWithoutSettingsFailsWithTheEngineError) {
+    webview.has_settings = false;
+    auto binding = attach();
+    ASSERT_FALSE(binding);
+    EXPECT_EQ(binding.error().rfind("failed to create webview: WebView2 error: ", 0), 0u)
+        << binding.error();
+}
+
+TEST_F(WebViewBindingTest, BridgeRequestIsAnsweredWithStatusHeadersAndBody) {
+    HttpRequest seen;
+    std::string body_read;
+    std::string too_large;
+    Respond later;
+    hooks.bridge_request = [&](const std::string& label, HttpRequest request, BodyReader body,
+                               Respond respond) {
+        EXPECT_EQ(label, "main");
+        seen = std::move(request);
+        body_read = std::string(body(1024).value().begin(), body(1024).value().end());
+        auto refused = body(4);
+        too_large = refused ? "" : refused.error();
+        later = std::move(respond);
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+
+    FakeIterator iterator({{"Content-Type", "application/json"},
+                           {"Shell-Callback", "12"},
+                           {"Shell-Invoke-Key", "k"}});
+    FakeHeaders headers(iterator);
+    FakeRequest request("POST", "http://ipc.localhost/greet", headers, R"({"name":"Ada"})");
+    FakeRequestArgs args(request);
+    ASSERT_EQ(webview.resource_requested->Invoke(&webview, &args), S_OK);
+
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.uri, "http://ipc.localhost/greet");
+    ASSERT_EQ(seen.headers.size(), 3u);
+    EXPECT_EQ(seen.headers[1].name, "Shell-Callback");
+    EXPECT_EQ(seen.headers[1].value, "12");
+    EXPECT_EQ(body_read, R"({"name":"Ada"})");
+    EXPECT_EQ(too_large, "the request body is larger than the limit of 4 bytes");
+
+    // The answer may come after the event has returned: the deferral holds the request.
+    EXPECT_EQ(args.deferral.completed, 0);
+    ASSERT_TRUE(later);
+    later(HttpResponse{200,
+                       {{"Content-Type", "application/json"}, {"Shell-Response", "ok"}},
+                       bridge::Bytes{'"', 'H', 'i', '"'}});
+    ASSERT_EQ(environment.created.size(), 1u);
+    EXPECT_EQ(environment.created[0].status, 200);
+    EXPECT_EQ(environment.created[0].reason, "OK");
+    EXPECT_EQ(environment.created[0].headers,
+              "Content-Type: application/json\r\nShell-Response: ok\r\n");
+    EXPECT_EQ(environment.created[0].body, "\"Hi\"");
+    EXPECT_EQ(args.response, &environment.response);
+    EXPECT_EQ(args.deferral.completed, 1);
+
+    // A second answer to the same request is dropped.
+    later(HttpResponse{500, {}, {}});
+    EXPECT_EQ(environment.created.size(), 1u);
+    EXPECT_EQ(args.deferral.completed, 1);
+}
+
+TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
+    std::vector<std::string> messages;
+    std::vector<std::vector<std::string>> tickets;
+    hooks.posted_message = [&](const std::string& label, std::string message, std::string url) {
+        messages.push_back(label + "|" + message + "|" + url);
+    };
+    hooks.body_tickets = [&](const std::string&, std::vector<std::string> list) {
+        tickets.push_back(std::move(list));
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+
+    const std::pair<const char*, const char*> posts[] = {
+        {"http://127.0.0.1:47800/", R"({"message":"{\"cmd\":\"greet\"}"})"},
+        {"http://127.0.0.1:47800/", R"({"bodyTickets":["a1","b2"]})"},
+        // Not the channel script's shapes: nothing reaches the core.
+        {"http://127.0.0.1:47800/", R"("bare text")"},
+        {"http://127.0.0.1:47800/", R"({"message":7})"},
+        {"http://127.0.0.1:47800/", R"({"bodyTickets":["a",3]})"},
+        {"http://127.0.0.1:47800/", R"({"message":)"},
+    };
+    for (const auto& [source, json] : posts) {
+        FakeMessageArgs args(source, json);
+        EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
+    }
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{R"(main|{"cmd":"greet"}|http://127.0.0.1:47800/)"}));
+    EXPECT_EQ(tickets, (std::vector<std::vector<std::string>>{{"a1", "b2"}}));
+}
+
+TEST_F(WebViewBindingTest, ANewDocumentIsReported) {
+    std::vector<std::string> committed;
+    hooks.document_committed = [&](const std::string& label) { committed.push_back(label); };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    webview.content_loading->Invoke(&webview, nullptr);
+    EXPECT_EQ(committed, (std::vector<std::string>{"main"}));
+}
+
+}  // namespace
+}  // namespace velmora::host::win32

@@ -1,0 +1,30 @@
+#!/bin/sh
+# wine_run.sh <prefix> <program.exe> [arguments...]: runs a Windows program under wine in its own
+# prefix. The first call prepares the prefix; every call makes sure a wine server and wine's
+# services already run with their output on /dev/null, since a service started by the program
+# would inherit the caller's output pipe and keep it open after the program ends.
+set -eu
+prefix=$(realpath -m "$1")
+shift
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No downloads of wine's Mono or Gecko into a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+mkdir -p "$prefix"
+(
+    flock 9
+    if [ ! -f "$prefix/.velmora-ready" ]; then
+        wineboot --init </dev/null >/dev/null 2>&1
+        # A crash ends the program with its status instead of waiting in a dialog.
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+            </dev/null >/dev/null 2>&1
+        wineserver -w
+        touch "$prefix/.velmora-ready"
+    fi
+    # A server that stays a minute after its last program keeps the services alive between the
+    # programs of one run. Only a new one (the old one answers 2) needs its services started.
+    if wineserver -p60 </dev/null >/dev/null 2>&1; then
+        wine cmd /c exit </dev/null >/dev/null 2>&1
+    fi
+) 9>"$prefix.lock"
+exec wine "$@"
