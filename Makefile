@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-win bench package asan tsan fuzz format format-check clean
+.PHONY: deps configure build run test test-win bench soak package asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,12 @@ test-win:
 
 bench: build
 	@bash bench/run_all.sh $(BUILD)
+
+# The soak: 100,000 mixed calls against the real application with its memory sampled throughout
+# (a few minutes; not part of `make test`).
+soak: build
+	@python3 bench/soak.py $(BUILD)/tests/e2e/bridge_test_app --port $$(sed -n \
+		's|^VELMORA_FRONTEND_URL:STRING=http://127\.0\.0\.1:\([0-9]*\)/$$|\1|p' $(BUILD)/CMakeCache.txt)
 
 # The Debian package of the release build (the hosted front end), under build/package/.
 package: deps
