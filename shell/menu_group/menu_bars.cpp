@@ -1,6 +1,8 @@
 #include "shell/menu_group/menu_bars.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace velmora::shell {
 
@@ -30,7 +32,12 @@ Status MenuBars::show() {
     host::Menus* menus = m_host.menus();
     if (!menus) return fail("menus are not available on this platform");
     Status result = Ok{};
-    for (const std::string& label : m_host.window_labels()) {
+    const std::vector<std::string> labels = m_host.window_labels();
+    // A window that is gone took its menu bar along.
+    std::erase_if(m_with_bar, [&](const std::string& label) {
+        return std::find(labels.begin(), labels.end(), label) == labels.end();
+    });
+    for (const std::string& label : labels) {
         const auto own = m_window_menus.find(label);
         const Shown* shown = own != m_window_menus.end() ? &own->second
                              : m_app_menu                ? &*m_app_menu
@@ -68,7 +75,6 @@ void MenuBars::forget_webview(const std::string& webview_label) {
         m_app_menu.reset();
         changed = true;
     }
-    m_with_bar.erase(webview_label);
     if (changed && m_host.menus()) (void)show();
 }
 
