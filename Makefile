@@ -20,14 +20,12 @@ build: configure
 run: build
 	@python3 demo/run_demo.py $(BUILD)/app/velmora-app
 
-# The Linux suite, then (for the local preset) the Windows cross build's suite under wine.
 test: build
 	@ctest --preset $(PRESET)
-ifeq ($(PRESET),local)
-	@$(MAKE) --no-print-directory test-win
-endif
 
 # velmora-app.exe cross-built with mingw-w64 in build/win64, its tests run under wine and Xvfb.
+# Not yet part of `make test`: under ctest each wine program takes about two minutes to be seen
+# as ended (see the README), which the gate cannot afford.
 test-win:
 	@bash scripts/install-deps.sh win
 	@cmake --preset win64 >/dev/null

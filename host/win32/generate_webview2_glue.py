@@ -8,6 +8,7 @@
       for each named interface a class Stub<Interface> that implements every method of it and
       of its bases with E_NOTIMPL, so test doubles override only what a test needs.
 """
+import os
 import re
 import sys
 
@@ -70,6 +71,7 @@ def main():
     mode, header_path, out_path, *names = sys.argv[1:]
     with open(header_path, encoding='utf-8', errors='replace') as f:
         found = interfaces(f.read())
+    os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
     with open(out_path, 'w', encoding='utf-8') as out:
         if mode == 'iids':
             write_iids(found, out)

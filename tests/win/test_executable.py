@@ -148,8 +148,9 @@ class Executable(unittest.TestCase):
         self.assertEqual(version_strings(block), {
             "CompanyName": "brenk", "FileDescription": "velmora-app", "FileVersion": "0.1.0",
             "ProductName": "velmora-app", "ProductVersion": "0.1.0"})
-        translation = block.index("Translation".encode("utf-16-le"))
-        value = block[translation + 24:translation + 28]
+        # The Var's header (6 bytes) and key (24 bytes) are padded to a 4-byte boundary.
+        header = block.index("Translation".encode("utf-16-le")) - 6
+        value = block[header + 32:header + 36]
         self.assertEqual(struct.unpack("<HH", value), (0, 0x04B0))
 
     def test_side_by_side_manifest_asks_for_common_controls_6_only(self):

@@ -1,5 +1,6 @@
 """velmora-app.exe under wine and Xvfb, where no WebView2 runtime exists: the task dialog with its
 texts, read back from the dialog's own controls, then status 101 and the diagnostic."""
+import fcntl
 import os
 import subprocess
 import sys
@@ -32,20 +33,27 @@ class MissingRuntime(unittest.TestCase):
         cls.xvfb.__exit__(None, None, None)
 
     def wine(self, *args, timeout=60):
-        # wine's output goes to files, never to a pipe its services could inherit.
-        with tempfile.TemporaryFile() as out:
-            status = subprocess.run([WINE_RUN, PREFIX, *args], stdout=out,
-                                    stderr=subprocess.DEVNULL, env=self.env,
+        # The application's own start has made the prefix and its server ready: the probe joins
+        # them. wine's output goes to files, never to a pipe its services could inherit.
+        env = dict(self.env, WINEPREFIX=os.path.realpath(PREFIX), WINEDEBUG="-all")
+        # Never while wine_run.sh (re)starts the prefix's server: it holds this lock meanwhile.
+        with open(os.path.realpath(PREFIX) + ".lock", "a") as lock, \
+                tempfile.TemporaryFile() as out:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            status = subprocess.run(["wine", *args], stdout=out, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL, env=env,
                                     timeout=timeout).returncode
+            fcntl.flock(lock, fcntl.LOCK_UN)
             out.seek(0)
             return status, out.read().decode("utf-8", "replace")
 
     def start_app(self):
         stderr = tempfile.TemporaryFile()
         self.addCleanup(stderr.close)
-        # Arguments are ignored.
+        # Arguments are ignored. The wine server starts afresh on this test's display.
         app = subprocess.Popen([WINE_RUN, PREFIX, APP, "--anything", "at all"],
-                               stdout=subprocess.DEVNULL, stderr=stderr, env=self.env)
+                               stdout=subprocess.DEVNULL, stderr=stderr,
+                               env=dict(self.env, VELMORA_WINE_RESTART="1"))
         self.addCleanup(lambda: app.poll() is None and app.kill())
         return app, stderr
 

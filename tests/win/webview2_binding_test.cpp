@@ -372,16 +372,14 @@ TEST_F(WebViewBindingTest, AWebViewWithoutSettingsFailsWithTheEngineError) {
 
 TEST_F(WebViewBindingTest, BridgeRequestIsAnsweredWithStatusHeadersAndBody) {
     HttpRequest seen;
-    std::string body_read;
-    std::string too_large;
+    std::size_t limit = 1024;
+    Result<bridge::Bytes> body_read = bridge::Bytes{};
     Respond later;
     hooks.bridge_request = [&](const std::string& label, HttpRequest request, BodyReader body,
                                Respond respond) {
         EXPECT_EQ(label, "main");
         seen = std::move(request);
-        body_read = std::string(body(1024).value().begin(), body(1024).value().end());
-        auto refused = body(4);
-        too_large = refused ? "" : refused.error();
+        body_read = body(limit);
         later = std::move(respond);
     };
     auto binding = attach();
@@ -400,8 +398,8 @@ TEST_F(WebViewBindingTest, BridgeRequestIsAnsweredWithStatusHeadersAndBody) {
     ASSERT_EQ(seen.headers.size(), 3u);
     EXPECT_EQ(seen.headers[1].name, "Shell-Callback");
     EXPECT_EQ(seen.headers[1].value, "12");
-    EXPECT_EQ(body_read, R"({"name":"Ada"})");
-    EXPECT_EQ(too_large, "the request body is larger than the limit of 4 bytes");
+    ASSERT_TRUE(body_read);
+    EXPECT_EQ(std::string(body_read->begin(), body_read->end()), R"({"name":"Ada"})");
 
     // The answer may come after the event has returned: the deferral holds the request.
     EXPECT_EQ(args.deferral.completed, 0);
@@ -422,6 +420,14 @@ TEST_F(WebViewBindingTest, BridgeRequestIsAnsweredWithStatusHeadersAndBody) {
     later(HttpResponse{500, {}, {}});
     EXPECT_EQ(environment.created.size(), 1u);
     EXPECT_EQ(args.deferral.completed, 1);
+
+    // A body larger than the reader's limit is refused, not read whole.
+    limit = 4;
+    FakeRequest large("POST", "http://ipc.localhost/greet", headers, "0123456789");
+    FakeRequestArgs large_args(large);
+    ASSERT_EQ(webview.resource_requested->Invoke(&webview, &large_args), S_OK);
+    ASSERT_FALSE(body_read);
+    EXPECT_EQ(body_read.error(), "the request body is larger than the limit of 4 bytes");
 }
 
 TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {

@@ -21,6 +21,12 @@ mkdir -p "$prefix"
         wineserver -w
         touch "$prefix/.velmora-ready"
     fi
+    # A program with a display of its own starts a server of its own: a server left from an
+    # earlier test would show windows on that test's display, which has gone.
+    if [ "${VELMORA_WINE_RESTART:-}" = 1 ]; then
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        wineserver -w </dev/null >/dev/null 2>&1 || true
+    fi
     # A server that stays a minute after its last program keeps the services alive between the
     # programs of one run. Only a new one (the old one answers 2) needs its services started.
     if wineserver -p60 </dev/null >/dev/null 2>&1; then
