@@ -24,8 +24,7 @@ test: build
 	@ctest --preset $(PRESET)
 
 # velmora-app.exe cross-built with mingw-w64 in build/win64, its tests run under wine and Xvfb.
-# Not yet part of `make test`: under ctest each wine program takes about two minutes to be seen
-# as ended (see the README), which the gate cannot afford.
+# Not yet part of `make test`: one case of the missing-runtime dialog still fails under wine.
 test-win:
 	@bash scripts/install-deps.sh win
 	@cmake --preset win64 >/dev/null
