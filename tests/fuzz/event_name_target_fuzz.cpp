@@ -13,7 +13,9 @@
 #include "shell/events/event_plugin.hpp"
 #include "shell/events/event_target.hpp"
 #include "shell/events/events.hpp"
+#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
+#include "shell/resources/resource_table.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 #include "tests/unit/shell/fake_host.hpp"
 
@@ -34,7 +36,10 @@ struct Shell {
     shell::Events events{delivery};
     bridge::ChannelDataQueue channel_data;
     manifest::AppManifest manifest = manifest::build_manifest().value();
-    shell::ShellServices services{host, *gate, workers, delivery, events, channel_data, manifest};
+    shell::ResourceTable resources;
+    shell::MenuBars menu_bars{host};
+    shell::ShellServices services{host,         *gate,    workers,   delivery, events,
+                                  channel_data, manifest, resources, menu_bars};
     bridge::CommandHandler handler =
         shell::table_handler("event", shell::event_commands(), services);
 };
