@@ -10,7 +10,6 @@ import os
 import subprocess
 import sys
 import threading
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -21,6 +20,7 @@ PORT = 47800  # the loopback front-end address compiled into the local build
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     served = threading.Event()
+    painted = threading.Event()  # the page has painted its first answer
 
     def log_message(self, *args):
         pass
@@ -30,28 +30,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         if self.path.startswith("/app.js"):
             QuietHandler.served.set()
 
+    def do_POST(self):
+        if self.path != "/painted":
+            self.send_error(404)
+            return
+        self.send_response(204)
+        self.end_headers()
+        QuietHandler.painted.set()
+
 
 def serve():
     handler = functools.partial(QuietHandler, directory=os.path.join(ROOT, "demo", "site"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
-
-
-def wait_for_settled_screen(probe, shot, timeout=20):
-    """Takes screenshots until two in a row are identical: the page has painted and nothing
-    changes any more. The last one stays in `shot`. False if the screen never settles."""
-    deadline = time.monotonic() + timeout
-    previous = None
-    while time.monotonic() < deadline:
-        if probe.screenshot(shot):
-            with open(shot, "rb") as file:
-                current = file.read()
-            if current == previous:
-                return True
-            previous = current
-        time.sleep(0.25)
-    return False
 
 
 def run_headless(app, build):
@@ -66,9 +58,11 @@ def run_headless(app, build):
             print("velmora-app did not show its window", file=sys.stderr)
             return 1
         shot = os.path.join(ROOT, "build", "demo-screenshot.png")
-        if not wait_for_settled_screen(probe, shot):
-            print("the screen did not settle; the screenshot may show the page mid-paint",
+        if not QuietHandler.painted.wait(60):
+            print("the page never said it had painted; the screenshot may show it mid-paint",
                   file=sys.stderr)
+        if not probe.screenshot(shot):
+            print("the screenshot could not be taken", file=sys.stderr)
         print(f"velmora-app is showing the demo front end ({window[1]}x{window[2]}).")
         print(f"Screenshot saved to {shot}")
         probe.close("velmora-app")

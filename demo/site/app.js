@@ -23,4 +23,11 @@ document.getElementById("greet-form").addEventListener("submit", (event) => {
   event.preventDefault();
   greet();
 });
-greet();
+
+// Tells the server that the first answer is on screen: the headless demo run waits for this
+// before its screenshot. Two animation frames after the update, the frame holding it is painted.
+greet().then(() =>
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => fetch("/painted", { method: "POST" }).catch(() => {})),
+  ),
+);
