@@ -28,7 +28,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import Xvfb, descendants, fresh_environment, stop_program  # noqa: E402
+from processes import web_process  # noqa: E402
+from startup import Xvfb, fresh_environment, stop_program  # noqa: E402
 
 HOST = "127.0.0.1"
 PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
@@ -97,17 +98,6 @@ def cpu_ns(pid):
         except OSError:
             pass  # a thread that has just ended
     return total
-
-
-def web_process(root):
-    for pid in descendants(root):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                if b"WebKitWebProcess" in cmdline.read():
-                    return pid
-        except OSError:
-            pass
-    return None
 
 
 def main():

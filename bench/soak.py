@@ -35,6 +35,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "tools"))
 import desktop  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from processes import rss_kib, web_process  # noqa: E402
+
 CHUNK = 10000
 WARM_CHUNKS = 2
 UNAWAITED = 10000
@@ -227,40 +230,6 @@ class FrontEnd:
             return self.reports.get(timeout=REPORT_TIMEOUT_S)
         except queue.Empty:
             raise SystemExit("the page sent no report") from None
-
-
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def web_process(pid):
-    """The application's web content process, a descendant of it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm") as comm:
-                name = comm.read().strip()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append((int(entry), name))
-    pending = [pid]
-    while pending:
-        for child, name in children.get(pending.pop(), []):
-            if name.startswith("WebKitWebProces"):
-                return child
-            pending.append(child)
-    return None
 
 
 class Sampler:
