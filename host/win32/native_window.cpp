@@ -134,6 +134,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_DESTROY: {
             report_simple(*state, WindowEvent::Kind::Destroyed);
+            if (state->hooks.webview_closed) state->hooks.webview_closed(state->label);
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             state->host->forget_window(hwnd);  // releases the web view and `state`
             return 0;

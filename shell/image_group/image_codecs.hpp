@@ -1,0 +1,15 @@
+#pragma once
+// The PNG and JPEG decoders behind decode_image: libpng and libjpeg-turbo where the build has
+// them, a clear refusal where it does not (the Windows cross build, for which Debian ships
+// neither).
+#include <cstdint>
+#include <span>
+
+#include "shell/image_group/image_decoder.hpp"
+
+namespace velmora::shell {
+
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes);
+Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes);
+
+}  // namespace velmora::shell
