@@ -76,7 +76,8 @@ def serve(port):
 
 def run_headless(app, build):
     probe_tool = os.path.join(build, "tools", "x11_probe")
-    with desktop.VirtualDisplay() as display:
+    # A screen the size of the main window: the screenshot is the window and nothing else.
+    with desktop.VirtualDisplay(width=800, height=600) as display:
         env = dict(os.environ, DISPLAY=display.display)
         app_process = subprocess.Popen([app], env=env)
         probe = desktop.Probe(probe_tool, display.display)
