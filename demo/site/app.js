@@ -103,6 +103,8 @@ function readWindow() {
 // burst always starts one more, so the panel settles on the final state.
 let reading = null
 let readAgain = false
+// The web view takes its new size after the window's resize event; the page sees that as its own.
+addEventListener('resize', () => api && rereadWindow())
 function rereadWindow() {
   if (reading) {
     readAgain = true
@@ -361,9 +363,22 @@ async function menuPanel() {
   })
   const kinds = (await menu.items()).map((item) => item.kind)
   showValue(output, `Ready: ${kinds.join(', ')}`)
-  $('menu-panel').addEventListener('contextmenu', (event) => {
+  const popup = () => menu.popup().catch((failure) => showFailure(output, failure))
+  // The menu opens on the right button's release: shown while the button is still held, it
+  // takes that release for a click beside it and closes at once.
+  const panel = $('menu-panel')
+  let rightButtonHeld = false
+  panel.addEventListener('pointerdown', (event) => {
+    if (event.button === 2) rightButtonHeld = true
+  })
+  addEventListener('pointerup', (event) => {
+    if (event.button !== 2 || !rightButtonHeld) return
+    rightButtonHeld = false
+    if (panel.contains(event.target)) popup()
+  })
+  panel.addEventListener('contextmenu', (event) => {
     event.preventDefault()
-    menu.popup().catch((failure) => showFailure(output, failure))
+    if (!rightButtonHeld) popup() // the keyboard's menu key
   })
 }
 

@@ -153,12 +153,16 @@ class DemoTour(DisplayTestCase):
             self.xdotool("windowmove", window, 200, 150)
             x, y, width, height = self.x_geometry(window)
             self.assertEqual((width, height), (640, 480))
-            page.wait(lambda s: s["outputs"]["window-inner-size"][1] == f"{width}×{height}"
-                      and s["outputs"]["window-inner-position"][1] == f"{x}, {y}",
-                      "the resized and moved window")
-            self.assertEqual(text("window-outer-size"), f"{width}×{height}")  # no decorations
-            self.assertEqual(text("webview-size"), f"{width}×{height}")
-            self.assertEqual(text("window-maximized"), "no")
+            # No window manager: the outer frame is the window itself.
+            expected = {"window-inner-size": f"{width}×{height}",
+                        "window-outer-size": f"{width}×{height}",
+                        "window-inner-position": f"{x}, {y}",
+                        "window-outer-position": f"{x}, {y}",
+                        "webview-size": f"{width}×{height}",
+                        "window-maximized": "no"}
+            page.wait(lambda s: all(s["outputs"][name] == ["ok", value]
+                                    for name, value in expected.items()),
+                      f"the resized and moved window {expected}")
             self.xdotool("windowfocus", "--sync", window)
             page.wait(lambda s: s["outputs"]["window-focused"][1] == "yes", "the focused window")
 
@@ -174,8 +178,12 @@ class DemoTour(DisplayTestCase):
                              "Command plugin:window|maximize not allowed by ACL")
             self.assertEqual(page.latest["panels"]["window"], "ok")
 
-            # The context menu at the pointer; the keyboard picks its first item.
+            # The context menu at the pointer, shown as a second window of the application; the
+            # keyboard picks its first item.
+            shown = lambda: self.xdotool("search", "--onlyvisible", "--class", "velmora").split()
+            self.assertEqual(len(shown()), 1)
             click("#menu-panel", button=3)
+            self.wait_until(lambda: len(shown()) == 2, message="no context menu was shown")
             self.xdotool("key", "Down", "Return")
             page.wait(lambda s: s["outputs"]["menu-answer"][1] == "Picked “Say hello”",
                       "the picked menu item")
