@@ -3,7 +3,6 @@ shell, the window panel follows a real resize and move as the X server reports t
 panel draws the shell's pixels, and the menu, opener and window buttons answer real clicks."""
 import os
 import queue
-import re
 import subprocess
 import time
 import unittest
@@ -122,9 +121,9 @@ class DemoTour(DisplayTestCase):
             shown = page.latest
             self.assertEqual(set(shown["panels"].values()), {"ok"}, shown["panels"])
             for name, (state, text) in shown["outputs"].items():
-                if name.startswith("path-dir-"):
-                    # A folder this desktop lacks is answered with the shell's reason.
-                    self.assertIn(state, ["ok", "absent"], name)
+                if name.startswith("path-dir-") and state != "ok":
+                    # A folder this desktop lacks (no user folders here) is answered as such.
+                    self.assertEqual([state, text], ["absent", "unknown path"], name)
                 elif name != "window-action":  # filled in by the buttons only
                     self.assertEqual(state, "ok", f"{name}: {text}")
                 self.assertNotEqual(text.strip(), "", name)
