@@ -146,6 +146,8 @@ class DemoTour(DisplayTestCase):
                              ["main", "main", "main"])
             self.assertRegex(text("menu-answer"), r"^Ready: MenuItem, Check, Predefined, Submenu$")
             self.assertEqual(shown["image"], [16, 16, picture()])
+            self.assertRegex(text("image-answer"), r"the shell decoded 16×16 pixels, 1024 bytes "
+                                                   r"of RGBA, drawn here: every pixel as sent\.$")
 
             # A real resize and move: the panel shows what the X server says.
             self.xdotool("windowsize", window, 640, 480)
