@@ -77,6 +77,16 @@ class Probe:
             time.sleep(0.1)
         return None
 
+    def popups(self):
+        """[(x, y, width, height)] of the mapped popups (menus), in screen coordinates."""
+        result = []
+        for line in self._run("popups").stdout.splitlines():
+            _, position, size = line.split("\t")
+            x, y = position.split(",")
+            width, height = size.split("x")
+            result.append((int(x), int(y), int(width), int(height)))
+        return result
+
     def close(self, title):
         return self._run("close", title).returncode == 0
 

@@ -1,6 +1,7 @@
-// A small X11 client for the end-to-end tests: lists top-level windows, asks one to close the
-// way a window manager would, and saves the screen as a PNG.
+// A small X11 client for the end-to-end tests: lists top-level windows and popups, asks one to
+// close the way a window manager would, and saves the screen as a PNG.
 //   x11_probe list                -> one line per mapped top-level: id<TAB>title<TAB>WxH
+//   x11_probe popups              -> one line per mapped popup (a menu): id<TAB>X,Y<TAB>WxH
 //   x11_probe close <title>       -> sends WM_DELETE_WINDOW to the window with that title
 //   x11_probe screenshot <file>   -> the whole screen as PNG
 #include <X11/Xatom.h>
@@ -66,6 +67,26 @@ int list(Display* display) {
     return 0;
 }
 
+// Popups are the root's mapped children that bypass the window manager and show something:
+// menus and tooltips, not the input-only windows toolkits park off screen to hold a grab.
+int popups(Display* display) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count))
+        return 1;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.override_redirect &&
+            attributes.c_class == InputOutput)
+            std::printf("%lu\t%d,%d\t%dx%d\n", children[i], attributes.x, attributes.y,
+                        attributes.width, attributes.height);
+    }
+    if (children) XFree(children);
+    return 0;
+}
+
 int close_window(Display* display, const std::string& title) {
     for (Window window : top_levels(display)) {
         if (window_title(display, window) != title) continue;
@@ -122,6 +143,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "list") return list(display.get());
+    if (command == "popups") return popups(display.get());
     if (command == "close" && argc == 3) return close_window(display.get(), argv[2]);
     if (command == "screenshot" && argc == 3) return screenshot(display.get(), argv[2]);
     return 2;

@@ -223,6 +223,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), state.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     connect_window_events(*state);
+    track_button_presses(*state);
 
     webkit_web_view_load_uri(state->webview, setup.first_url.c_str());
     gtk_widget_show(webview);

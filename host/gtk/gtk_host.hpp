@@ -17,6 +17,11 @@ namespace velmora::host::gtk {
 
 struct WindowState;
 
+struct GdkEventFree {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using GdkEventPtr = std::unique_ptr<GdkEvent, GdkEventFree>;
+
 // The host::Window operations of one window (gtk_window_ops.cpp).
 class NativeWindow final : public host::Window {
   public:
@@ -79,6 +84,9 @@ struct WindowState {
     WebViewHooks hooks;
     NativeWindow native{*this};
     bool drag_drop_enabled = true;
+    // The web view's last button press until its button goes up: a menu the page asks for while
+    // the button is still held is popped up as that press's menu.
+    GdkEventPtr button_press;
 
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
@@ -159,6 +167,8 @@ void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord
 void show_missing_runtime_dialog();
 // Connects the signals that become window events, and the shell's handling of file drops.
 void connect_window_events(WindowState& state);
+// Keeps the web view's last button press for the menus popped up while it is held.
+void track_button_presses(WindowState& state);
 // Ctrl with +, - and 0, and Ctrl with the wheel, zoom the page when `enabled`.
 void connect_zoom_hotkeys(WebKitWebView* webview, bool enabled);
 // The desktop's light or dark preference.

@@ -218,6 +218,51 @@ class MenuBuilder {
     GtkAccelGroup* m_accelerators;
 };
 
+gboolean on_webview_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+    GdkEventPtr& press = static_cast<WindowState*>(data)->button_press;
+    if (event->type == GDK_BUTTON_PRESS)
+        press.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    else if (event->type == GDK_BUTTON_RELEASE && press && press->button.button == event->button)
+        press.reset();
+    return GDK_EVENT_PROPAGATE;
+}
+
+// The web view's last press if its button is still down: the page asks for a menu while the user
+// holds the button that made it ask, as a right-click's contextmenu handler does.
+GdkEvent* held_press(const WindowState& state, GdkModifierType buttons_down) {
+    GdkEvent* press = state.button_press.get();
+    if (!press || press->button.button < 1 || press->button.button > 5) return nullptr;
+    const unsigned mask = static_cast<unsigned>(GDK_BUTTON1_MASK) << (press->button.button - 1);
+    return (buttons_down & mask) != 0 ? press : nullptr;
+}
+
+// A command is not an input event, so a popup asked for without a held button gets one made for
+// it: GTK takes the grab's device from its trigger.
+GdkEventPtr command_trigger(GdkWindow* surface, GdkDevice* pointer, const GdkRectangle& point) {
+    GdkEventPtr trigger(gdk_event_new(GDK_BUTTON_PRESS));
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    trigger->button.x = point.x;
+    trigger->button.y = point.y;
+    gdk_event_set_device(trigger.get(), pointer);
+    return trigger;
+}
+
+// GTK takes a release that comes more than a moment after the press that opened the menu for a
+// click outside it, and closes the menu: one the user held the button down for would vanish as
+// the button goes up. That first release closes nothing; over an item it still picks the item,
+// as a press, drag and release does.
+gboolean on_opening_button_release(GtkWidget* menu, GdkEventButton* event, gpointer button) {
+    if (event->button != GPOINTER_TO_UINT(button)) return GDK_EVENT_PROPAGATE;
+    g_signal_handlers_disconnect_by_func(
+        menu, reinterpret_cast<gpointer>(on_opening_button_release), button);
+    GtkWidget* target = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+    GtkWidget* item = target ? gtk_widget_get_ancestor(target, GTK_TYPE_MENU_ITEM) : nullptr;
+    const bool over_own_item = item != nullptr && gtk_widget_get_parent(item) == menu;
+    return over_own_item ? GDK_EVENT_PROPAGATE : GDK_EVENT_STOP;
+}
+
 gboolean destroy_later(gpointer menu) {
     gtk_widget_destroy(GTK_WIDGET(menu));
     return G_SOURCE_REMOVE;
@@ -230,6 +275,11 @@ void on_popup_hidden(GtkMenuShell* menu, gpointer) {
 }
 
 }  // namespace
+
+void track_button_presses(WindowState& state) {
+    g_signal_connect(state.webview, "button-press-event", G_CALLBACK(on_webview_button), &state);
+    g_signal_connect(state.webview, "button-release-event", G_CALLBACK(on_webview_button), &state);
+}
 
 Status GtkMenus::set_menu_bar(const std::string& window_label,
                               std::optional<std::vector<MenuNode>> items) {
@@ -267,11 +317,11 @@ Status GtkMenus::popup(const std::string& window_label, std::vector<MenuNode> it
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(state->window));
     GdkRectangle point{0, 0, 1, 1};
+    GdkModifierType buttons_down{};
+    gdk_window_get_device_position(surface, pointer, &point.x, &point.y, &buttons_down);
     if (at) {
         point.x = at->x / scale;
         point.y = at->y / scale;
-    } else {
-        gdk_window_get_device_position(surface, pointer, &point.x, &point.y, nullptr);
     }
 
     GtkWidget* menu = gtk_menu_new();
@@ -280,18 +330,19 @@ Status GtkMenus::popup(const std::string& window_label, std::vector<MenuNode> it
     g_signal_connect(menu, "deactivate", G_CALLBACK(on_popup_hidden), nullptr);
     gtk_widget_show_all(menu);
 
-    // A command is not an input event, so the popup gets one made for it: GTK takes the grab's
-    // device and time from its trigger.
-    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
-    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
-    trigger->button.time = GDK_CURRENT_TIME;
-    trigger->button.button = GDK_BUTTON_SECONDARY;
-    trigger->button.x = point.x;
-    trigger->button.y = point.y;
-    gdk_event_set_device(trigger, pointer);
+    // Opened by a held button, the menu is that press's: GTK takes the button and the press's
+    // time from it, and so tells the release that follows from a later click.
+    GdkEventPtr made_trigger;
+    GdkEvent* trigger = held_press(*state, buttons_down);
+    if (trigger) {
+        g_signal_connect(menu, "button-release-event", G_CALLBACK(on_opening_button_release),
+                         GUINT_TO_POINTER(trigger->button.button));
+    } else {
+        made_trigger = command_trigger(surface, pointer, point);
+        trigger = made_trigger.get();
+    }
     gtk_menu_popup_at_rect(GTK_MENU(menu), surface, &point, GDK_GRAVITY_NORTH_WEST,
                            GDK_GRAVITY_NORTH_WEST, trigger);
-    gdk_event_free(trigger);
     if (!gtk_widget_get_visible(menu)) {
         // No grab (another popup holds the pointer, say): nothing will ever hide it.
         gtk_widget_destroy(menu);

@@ -1,6 +1,7 @@
 """Images and menus from the page in the real application: an image made from the page's own PNG
 comes back pixel for pixel; a menu the page builds becomes the window's menu bar, its keyboard
-shortcut and a popup picked with real X input reach the page's actions."""
+shortcut and a popup picked with real X input reach the page's actions; a menu the page pops up
+from a real right-click stays up when the button is let go."""
 import os
 import subprocess
 import unittest
@@ -64,6 +65,29 @@ addEventListener('load', async () => {{
 }});
 </script></head><body>menus</body></html>"""
 
+# The page answers a right-click with its own menu, as an editor or a file list would.
+CONTEXT_PAGE = f"""<!doctype html><html><head><title>context menu</title><script>{REPORT_JS}
+const api = window.__SHELL__;
+addEventListener('load', async () => {{
+  try {{
+    const pick = (id) => report({{activated: id}});
+    const menu = await api.menu.Menu.new({{ items: [
+      {{ id: 'rename', text: 'Rename', action: pick }},
+      {{ id: 'remove', text: 'Remove', action: pick }},
+    ] }});
+    addEventListener('contextmenu', (event) => {{
+      event.preventDefault();
+      menu.popup().then(() => report({{popped: true}}), (e) => report({{crash: String(e)}}));
+    }});
+    // A left click that reaches the page means the menu was no longer there to take it.
+    addEventListener('mousedown', (event) => {{
+      if (event.button === 0) report({{pageClicked: [event.clientX, event.clientY]}});
+    }});
+    report({{ready: true}});
+  }} catch (e) {{ report({{crash: String(e)}}); }}
+}});
+</script></head><body style="margin:0;height:100vh">context menu</body></html>"""
+
 
 class Menus(DisplayTestCase):
     def xdotool(self, *args):
@@ -102,6 +126,31 @@ class Menus(DisplayTestCase):
             self.assertEqual(self.next_report(front), {"popped": True})
             self.xdotool("key", "Down", "Return")
             self.assertEqual(self.next_report(front), {"activated": "popup-item"})
+
+    def test_a_menu_opened_by_a_right_click_stays_up_when_the_button_is_let_go(self):
+        with FrontEnd({"/": CONTEXT_PAGE}) as front:
+            self.launch()
+            self.assertEqual(self.next_report(front), {"ready": True})
+            self.assertIsNotNone(self.probe.wait_for_window("velmora-app"))
+            window = self.xdotool("search", "--onlyvisible", "--name", "^velmora-app$").split()[0]
+            self.xdotool("windowfocus", "--sync", window)
+            self.assertEqual(self.probe.popups(), [])
+
+            # The user presses the right button and holds it until the page's menu shows.
+            self.xdotool("mousemove", "--window", window, 120, 90, "mousedown", "3")
+            self.assertEqual(self.next_report(front), {"popped": True})
+            self.wait_until(self.probe.popups, timeout=10, message="the menu was never mapped")
+            self.xdotool("mouseup", "3")
+
+            # Its second item is still there to be clicked, and the click is the menu's, not the
+            # page's.
+            menus = self.probe.popups()
+            self.assertEqual(len(menus), 1, "the menu went away when the button was let go")
+            x, y, width, height = menus[0]
+            self.xdotool("mousemove", x + width // 2, y + height * 3 // 4, "click", "1")
+            self.assertEqual(self.next_report(front), {"activated": "remove"})
+            self.wait_until(lambda: not self.probe.popups(), timeout=10,
+                            message="the menu stayed up after its item was picked")
 
 
 if __name__ == "__main__":
