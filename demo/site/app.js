@@ -364,21 +364,10 @@ async function menuPanel() {
   const kinds = (await menu.items()).map((item) => item.kind)
   showValue(output, `Ready: ${kinds.join(', ')}`)
   const popup = () => menu.popup().catch((failure) => showFailure(output, failure))
-  // The menu opens on the right button's release: shown while the button is still held, it
-  // takes that release for a click beside it and closes at once.
-  const panel = $('menu-panel')
-  let rightButtonHeld = false
-  panel.addEventListener('pointerdown', (event) => {
-    if (event.button === 2) rightButtonHeld = true
-  })
-  addEventListener('pointerup', (event) => {
-    if (event.button !== 2 || !rightButtonHeld) return
-    rightButtonHeld = false
-    if (panel.contains(event.target)) popup()
-  })
-  panel.addEventListener('contextmenu', (event) => {
+  // A right-click or the keyboard's menu key.
+  $('menu-panel').addEventListener('contextmenu', (event) => {
     event.preventDefault()
-    if (!rightButtonHeld) popup() // the keyboard's menu key
+    popup()
   })
 }
 
