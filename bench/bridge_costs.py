@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
 """Per-call costs of one bridge transport, measured in ways that machine load does not change
-much: the UI process runs under callgrind, whose instruction counts are exact; or, with
---plain, both processes run as they are and their CPU time (from /proc) is read around the
-counted calls.
+much: the UI process runs under callgrind, whose instruction counts are exact; with --web the
+web process does too (callgrind follows the UI process into the programs it starts, and counts
+only between the marks); or, with --plain, both processes run as they are and their CPU time
+(from /proc) is read around the counted calls.
 
 The page first makes uncounted calls (so every path is compiled), then asks the script to zero
 callgrind's counters and note the CPU times, makes the counted calls one after the other, and
 asks for a dump. The figures printed are per call; callgrind's profile of the counted calls is
-kept in <FILE>.1 for callgrind_annotate.
+kept in <FILE>.1 (with --web, <FILE>.<pid>.1 for each process) for callgrind_annotate. The
+engine compiles the page's code in tiers as it runs more often, so the figures depend on the
+number of uncounted calls (--warm, default 200).
 
-Usage: bridge_costs.py <program> <kind> [--calls N] [--out FILE] [--plain]
+Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--out FILE] [--web | --plain]
   <program>  bridge_test_app (kinds: endpoint, postmessage, json-endpoint, json-postmessage,
              raw-endpoint) or floor_scheme (kinds: floor, postfloor, json-floor, json-postfloor,
              raw-floor)
 """
 
 import argparse
+import glob
 import http.server
 import json
 import os
@@ -76,7 +80,7 @@ const calls = {
 };
 addEventListener('load', async () => {
   const call = calls[KIND];
-  const warm = Math.max(3, Math.min(200, CALLS));
+  const warm = __WARM__;
   for (let i = 0; i < warm; i++) await call();
   await mark('start');
   const begin = performance.now();
@@ -100,19 +104,42 @@ def cpu_ns(pid):
     return total
 
 
+def profile_total(path):
+    """The instructions a callgrind profile counted."""
+    with open(path) as profile:
+        for line in profile:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    return 0
+
+
+def profile_command(path):
+    """The program a callgrind profile is of, by its file name."""
+    with open(path) as profile:
+        for line in profile:
+            if line.startswith("cmd:"):
+                return os.path.basename(line.split()[1])
+    return "?"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program")
     parser.add_argument("kind")
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--out", help="where to keep callgrind's profile of the counted calls")
-    parser.add_argument("--plain", action="store_true",
-                        help="no callgrind: CPU times of both processes only")
+    parser.add_argument("--warm", type=int, default=200, help="uncounted calls before the count")
+    modes = parser.add_mutually_exclusive_group()
+    modes.add_argument("--plain", action="store_true",
+                       help="no callgrind: CPU times of both processes only")
+    modes.add_argument("--web", action="store_true",
+                       help="the web process under callgrind as well as the UI process")
     args = parser.parse_args()
 
     events = queue.Queue()
     page = (PAGE.replace("__KIND__", json.dumps(args.kind))
-            .replace("__CALLS__", str(args.calls))).encode()
+            .replace("__CALLS__", str(args.calls))
+            .replace("__WARM__", str(max(3, args.warm)))).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *_):
@@ -152,6 +179,12 @@ def main():
         out = os.path.abspath(args.out or os.path.join(work, "callgrind.out"))
         argv = [] if args.plain else ["valgrind", "--tool=callgrind",
                                       f"--callgrind-out-file={out}"]
+        if args.web:
+            # Every process counts only between the marks; the network process and the
+            # sandbox helpers are left alone.
+            argv[-1] += ".%p"
+            argv += ["--trace-children=yes", "--instr-atstart=no",
+                     "--trace-children-skip=*NetworkProcess*,*bwrap*,*xdg-dbus-proxy*"]
         argv.append(os.path.abspath(args.program))
         if "floor" in args.kind:
             argv.append(f"http://{HOST}:{PORT}/")
@@ -165,21 +198,26 @@ def main():
             if path.startswith("/mark"):
                 web = web_process(proc.pid)
                 control = [] if args.plain else ["callgrind_control"]
+                # With --web, both processes are addressed by leaving out the pid.
+                target = [] if args.web else [str(proc.pid)]
                 if path.endswith("start"):
+                    if args.web:
+                        subprocess.run(control + ["-i", "on"], check=True, capture_output=True)
                     if control:
-                        subprocess.run(control + ["-z", str(proc.pid)], check=True,
+                        subprocess.run(control + ["-z"] + target, check=True,
                                        capture_output=True)
                     ticks = {"web": cpu_ns(web), "ui": cpu_ns(proc.pid)}
                 else:
                     ticks = {"web": cpu_ns(web) - ticks["web"], "ui": cpu_ns(proc.pid) - ticks["ui"]}
                     if control:
-                        subprocess.run(control + ["-d", str(proc.pid)], check=True,
+                        subprocess.run(control + ["-d"] + target, check=True,
                                        capture_output=True)
                 events_done.put(True)
             elif path == "/done":
                 ms = json.loads(data)["ms"]
                 events_done.put(True)
                 break
+        proc_pid = proc.pid
         stop_program(proc)
         proc = None
         per_call = {name: ns / 1000 / args.calls for name, ns in ticks.items()}
@@ -188,14 +226,20 @@ def main():
                   f"{per_call['ui']:,.1f} µs, web process {per_call['web']:,.1f} µs; wall "
                   f"{ms / args.calls * 1000:,.0f} µs per call")
             return 0
-        total = 0
-        with open(out + ".1") as profile:
-            for line in profile:
-                if line.startswith("summary:") or line.startswith("totals:"):
-                    total = int(line.split()[1])
-        print(f"{args.kind}: {args.calls} calls; UI process {total / args.calls:,.0f} "
-              f"instructions per call; wall {ms / args.calls * 1000:,.0f} µs per call (UI under "
-              f"callgrind)")
+        if args.web:
+            counts = {}
+            for profile in glob.glob(out + ".*.1"):
+                pid = int(profile[len(out) + 1:-2])
+                name = "UI" if pid == proc_pid else profile_command(profile)
+                counts[name] = counts.get(name, 0) + profile_total(profile)
+            figures = ", ".join(f"{name} {count / args.calls:,.0f}"
+                                for name, count in sorted(counts.items()))
+            print(f"{args.kind}: {args.calls} calls after {args.warm}; instructions per call: "
+                  f"{figures}; wall {ms / args.calls * 1000:,.0f} µs per call (under callgrind)")
+            return 0
+        print(f"{args.kind}: {args.calls} calls; UI process "
+              f"{profile_total(out + '.1') / args.calls:,.0f} instructions per call; wall "
+              f"{ms / args.calls * 1000:,.0f} µs per call (UI under callgrind)")
         return 0
     finally:
         if proc is not None:
