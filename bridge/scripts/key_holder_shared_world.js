@@ -27,7 +27,6 @@
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get)
 
   const defineProperty = Object.defineProperty
-  const ownDescriptor = Object.getOwnPropertyDescriptor
   const ownKeys = Object.keys
   const setPrototypeOf = Object.setPrototypeOf
   const isArray = Array.isArray
@@ -74,7 +73,11 @@
     'shell-invoke-key': true,
     'shell-body-ticket': true
   }
-  const contentTypes = { __proto__: null, 'application/json': true, 'application/octet-stream': true }
+  const contentTypes = {
+    __proto__: null,
+    'application/json': true,
+    'application/octet-stream': true
+  }
 
   // The native side reads a body only with a ticket announced from here. Announced ahead in
   // batches; the channel to the native side is ordered, so a batch arrives before any request
@@ -114,17 +117,11 @@
     dispatch(new NativeCustomEvent('__SHELL_BRIDGE_REPLY__', { __proto__: null, detail }))
   }
 
-  // The text of an engine's error, read from its own data member: nothing of the page runs.
-  function failureText(failure) {
-    try {
-      const message = ownDescriptor(failure, 'message')
-      if (message !== undefined && typeof message.value === 'string') return message.value
-    } catch {}
-    return 'the bridge endpoint failed'
-  }
-
+  // A failure is described without being read: the page can settle the engine's promises with
+  // a value of its own (by giving every object a `then`), and reading that could run its code.
   function replyFailure(id, failure) {
-    reply({ __proto__: null, id, failure: failureText(failure) })
+    const text = typeof failure === 'string' ? failure : 'the request to the bridge endpoint failed'
+    reply({ __proto__: null, id, failure: text })
   }
 
   // Waits for an engine promise. `then` would ask the promise for its constructor's species,

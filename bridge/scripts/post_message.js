@@ -23,7 +23,8 @@
   const headersForEach = HeadersConstructor.prototype.forEach
   // Whether the key holder runs in this same world (no script world of its own).
   const sharedWorld = __TEMPLATE_shared_script_world__
-  const encodeUtf8 = sharedWorld && Function.prototype.bind.call(TextEncoder.prototype.encode, new TextEncoder())
+  const encodeUtf8 =
+    sharedWorld && Function.prototype.bind.call(TextEncoder.prototype.encode, new TextEncoder())
   const ByteArray = Uint8Array
 
   let endpointFailed = false

@@ -620,6 +620,8 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply('') })
   vm.createContext(context)
   vm.runInContext('var window = globalThis; var self = globalThis; var top = globalThis', context)
   ContextPromise = vm.runInContext('Promise', context)
+  // The engine's responses inherit from the window's Object.prototype, as in a browser.
+  Object.setPrototypeOf(PageResponse.prototype, vm.runInContext('Object.prototype', context))
   const engineStringify = vm.runInContext('JSON.stringify', context)
   const scripts = render(['windows', '0', 'shared'])
   for (const script of holder ? [holder] : scripts.world) vm.runInContext(script, context)
@@ -835,4 +837,24 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
     assert.equal(secretSeen, false)
     assert.equal(holderReached, false)
   }
+})
+
+test('in WebView2\'s one world the key holder reads nothing the page settles a request with', async () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('"ok"') })
+  // Every object becomes a thenable: the engine's response too, which the page then settles
+  // with a proxy that notes any use.
+  page.run(`
+    var trapped = []
+    const proxy = new Proxy({}, new Proxy({}, { get: (_, trap) => (...args) => {
+      trapped.push(trap)
+      return Reflect[trap](...args)
+    } }))
+    Object.defineProperty(Object.prototype, 'then', { configurable: true, get() {
+      return this instanceof Response ? (resolve, reject) => reject(proxy) : undefined
+    } })
+  `)
+  page.internals.invoke('greet', {})
+  await waitFor(() => page.posted.length === 1)
+  assert.equal(JSON.parse(page.posted[0]).__SHELL_INVOKE_KEY__, KEY)
+  assert.deepEqual(Array.from(page.window.trapped), [])
 })
