@@ -30,10 +30,6 @@ class Fake : public Stub {
     ULONG references = 1;
 };
 
-std::wstring wide(const char* text) {
-    return to_wide(text);
-}
-
 HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
     return co_task_copy(text, out);
 }
