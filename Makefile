@@ -20,11 +20,16 @@ build: configure
 run: build
 	@python3 demo/run_demo.py $(BUILD)/app/velmora-app
 
+# The Linux suite first; then, for the default preset only, the Windows build and its suite
+# (test-win), whose set-up starts only once the Linux results are in. The sanitizer presets
+# run `make test` again and do not repeat the Windows part.
 test: build
 	@ctest --preset $(PRESET)
+ifeq ($(PRESET),local)
+	@$(MAKE) --no-print-directory test-win
+endif
 
 # velmora-app.exe cross-built with mingw-w64 in build/win64, its tests run under wine and Xvfb.
-# Not yet part of `make test`: one case of the missing-runtime dialog still fails under wine.
 test-win:
 	@bash scripts/install-deps.sh win
 	@cmake --preset win64 >/dev/null

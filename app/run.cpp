@@ -55,6 +55,7 @@ bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest
     settings.webview_label = record.label;
     settings.use_https_scheme = record.use_https_scheme;
     settings.freeze_prototype = manifest.app.security.freeze_prototype;
+    settings.shared_script_world = !platform.bridge_script_world;
     settings.message_handler_name = host::k_message_handler_name;
     settings.path_separator = platform.path_separator;
     settings.path_delimiter = platform.path_delimiter;
@@ -202,11 +203,10 @@ void run(const StartupOptions& options) {
             WebViewPreparation preparation;
             const auto settings = script_settings(manifest, record, invoke_key);
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
-            preparation.bridge_world_scripts = {
-                host::page_platform().bridge_script_world
-                    ? bridge::render_webview_layer_world_script(settings.message_handler_name)
-                    : bridge::render_webview2_channel_script(),
-                bridge::render_key_holder_script(settings)};
+            if (!settings.shared_script_world)
+                preparation.bridge_world_scripts.push_back(
+                    bridge::render_webview_layer_world_script(settings.message_handler_name));
+            preparation.bridge_world_scripts.push_back(bridge::render_key_holder_script(settings));
             preparation.hooks = bridge_hooks(bridge, invoke_key);
             connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,
                                                      bridge.channel_data()});

@@ -10,13 +10,13 @@ extern const std::string_view bootstrap_js;
 extern const std::string_view post_message_js;
 extern const std::string_view metadata_js;
 extern const std::string_view core_js;
-extern const std::string_view webview2_channel_js;
 extern const std::string_view path_js;
 extern const std::string_view event_js;
 extern const std::string_view drag_region_js;
 extern const std::string_view webview_ipc_js;
 extern const std::string_view webview_ipc_world_js;
 extern const std::string_view key_holder_js;
+extern const std::string_view key_holder_shared_world_js;
 }  // namespace velmora::bridge::scripts
 
 namespace velmora::bridge {
@@ -68,7 +68,9 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> global_api_scripts) {
     std::vector<std::string> out;
     out.emplace_back(scripts::bootstrap_js);
-    out.emplace_back(scripts::post_message_js);
+    out.push_back(
+        fill_template(scripts::post_message_js,
+                      {{"shared_script_world", json_bool(settings.shared_script_world)}}));
     out.push_back(fill_template(scripts::metadata_js,
                                 {{"window_label", json_string(settings.window_label)},
                                  {"webview_label", json_string(settings.webview_label)}}));
@@ -87,10 +89,11 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
 }
 
 std::string render_key_holder_script(const PageScriptSettings& settings) {
-    return fill_template(scripts::key_holder_js,
-                         {{"invoke_key", json_string(settings.invoke_key)},
-                          {"os_name", json_string(settings.os_name)},
-                          {"use_https_scheme", json_bool(settings.use_https_scheme)}});
+    return fill_template(
+        settings.shared_script_world ? scripts::key_holder_shared_world_js : scripts::key_holder_js,
+        {{"invoke_key", json_string(settings.invoke_key)},
+         {"os_name", json_string(settings.os_name)},
+         {"use_https_scheme", json_bool(settings.use_https_scheme)}});
 }
 
 std::string render_webview_layer_script() {
@@ -100,10 +103,6 @@ std::string render_webview_layer_script() {
 std::string render_webview_layer_world_script(std::string_view handler_name) {
     return fill_template(scripts::webview_ipc_world_js,
                          {{"message_handler_name", json_string(handler_name)}});
-}
-
-std::string render_webview2_channel_script() {
-    return std::string(scripts::webview2_channel_js);
 }
 
 }  // namespace velmora::bridge

@@ -15,6 +15,8 @@ struct PageScriptSettings {
     std::string webview_label;
     bool use_https_scheme = false;
     bool freeze_prototype = false;
+    // The engine runs the bridge's scripts in the page's own world (WebView2), not in one apart.
+    bool shared_script_world = false;
     std::string message_handler_name;
     std::string path_separator;
     std::string path_delimiter;
@@ -22,7 +24,9 @@ struct PageScriptSettings {
 
 // Page scripts run in one of two script worlds of the top document: the page's own, shared with
 // its code, and the bridge's, where only the key holder and the web view layer's world script
-// run. The invoke key is only ever written into the bridge's world.
+// run. The invoke key is only ever written into the bridge's world. An engine without a world
+// apart (`shared_script_world`) runs the key holder first, in the page's world, in a form that
+// keeps the key from the page's code there too.
 
 // The bridge's scripts for the page's world in injection order: bootstrap, post-message,
 // metadata, core, the plugin scripts (path, event, drag region, then `plugin_scripts`), then
@@ -31,15 +35,14 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> plugin_scripts,
                                              std::span<const std::string_view> global_api_scripts);
 
-// The bridge's script for its own world: the only one that holds the invoke key. It needs the
-// web view layer's world script to run first.
+// The only script that holds the invoke key. In a world of its own, it needs the web view
+// layer's world script to run first; in a shared world it sends to WebView2's message channel
+// itself and must run before any other script of the document.
 std::string render_key_holder_script(const PageScriptSettings& settings);
 
 // The web view layer's own scripts: `window.ipc` in the page's world, and the sender to the
 // message handler `handler_name` in the bridge's world, where alone the handler exists.
 std::string render_webview_layer_script();
 std::string render_webview_layer_world_script(std::string_view handler_name);
-// The sender to WebView2's message channel, for engines whose page scripts share one world.
-std::string render_webview2_channel_script();
 
 }  // namespace velmora::bridge

@@ -61,7 +61,8 @@ struct WindowSetup {
     std::string data_folder;
     std::vector<std::string> document_start_scripts;  // in injection order
     // Run in the bridge's own script world of the top document, where alone the message
-    // handler exists; in injection order.
+    // handler exists; in injection order. An engine with no such world runs them in the page's
+    // world, before the document start scripts.
     std::vector<std::string> bridge_world_scripts;
     std::vector<std::uint8_t> icon_rgba;  // square, 8-bit RGBA
     int icon_size = 0;

@@ -21,6 +21,11 @@
   const arrayBufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get
   const toStringTag = Object.prototype.toString
   const headersForEach = HeadersConstructor.prototype.forEach
+  // Whether the key holder runs in this same world (no script world of its own).
+  const sharedWorld = __TEMPLATE_shared_script_world__
+  const encodeUtf8 =
+    sharedWorld && Function.prototype.bind.call(TextEncoder.prototype.encode, new TextEncoder())
+  const ByteArray = Uint8Array
 
   let endpointFailed = false
   // Calls sent over the endpoint and not answered yet, kept for the switch to the channel.
@@ -120,13 +125,26 @@
   // more than the rest of a small call; a string crosses as it is. So a call with a text body
   // crosses as "E" + its other fields as a JSON array + a line break + the body, and a message
   // for the channel as "C" + its text. Calls with byte bodies cross as objects.
+  //
+  // A key holder in this same world takes no object from here (reading it could run the
+  // page's code), so there a call with a byte body crosses as one byte array: the UTF-8 of "E"
+  // + the fields + a line break, then the body.
   function handOverCall(call) {
-    if (typeof call.body !== 'string') {
-      handOver(call)
-      return
-    }
     const fields = [call.id, call.cmd, call.callback, call.error, call.contentType, call.headers]
-    handOver('E' + stringify(fields) + '\n' + call.body)
+    if (typeof call.body === 'string') {
+      handOver('E' + stringify(fields) + '\n' + call.body)
+    } else if (sharedWorld) {
+      const head = encodeUtf8('E' + stringify(fields) + '\n')
+      const body = isArrayBuffer(call.body)
+        ? new ByteArray(call.body)
+        : new ByteArray(call.body.buffer, call.body.byteOffset, call.body.byteLength)
+      const joined = new ByteArray(head.length + body.length)
+      joined.set(head)
+      joined.set(body, head.length)
+      handOver(joined)
+    } else {
+      handOver(call)
+    }
   }
 
   // A reply with a text body comes back as "R" + [id, target, kind] as JSON + a line break +

@@ -12,7 +12,22 @@ namespace {
 constexpr const wchar_t* k_download_page =
     L"https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
 
-HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+// Escape reaches a dialog as the command IDCANCEL. Windows' task dialog ends on it when
+// cancellation is allowed; wine's ends only on a button of that identifier and ignores it here,
+// where OK is the only button. Both end on WM_CLOSE when cancellation is allowed, so the command
+// is passed on as that.
+LRESULT CALLBACK on_dialog_message(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR id, DWORD_PTR) {
+    if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL && HIWORD(wparam) == BN_CLICKED) {
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, on_dialog_message, id);
+    return DefSubclassProc(dialog, message, wparam, lparam);
+}
+
+HRESULT CALLBACK on_dialog_event(HWND dialog, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+    if (notification == TDN_CREATED) SetWindowSubclass(dialog, on_dialog_message, 1, 0);
     // The link opens in the default browser; returning S_OK keeps the dialog open.
     if (notification == TDN_HYPERLINK_CLICKED)
         ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr,

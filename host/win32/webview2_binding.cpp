@@ -182,15 +182,14 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
 
     // The scripts run in every new document before any script of the page, in this order.
-    for (const std::string& script : setup.document_start_scripts) {
-        const HRESULT added =
-            m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
-        if (FAILED(added)) return fail("failed to create webview: " + webview2_error(added));
-    }
-    for (const std::string& script : setup.bridge_world_scripts) {
-        const HRESULT added =
-            m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
-        if (FAILED(added)) return fail("failed to create webview: " + webview2_error(added));
+    // WebView2 has one script world, the page's: the key holder goes first, so that it takes the
+    // built-ins before any other script could have touched them.
+    for (const auto* scripts : {&setup.bridge_world_scripts, &setup.document_start_scripts}) {
+        for (const std::string& script : *scripts) {
+            const HRESULT added =
+                m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
+            if (FAILED(added)) return fail("failed to create webview: " + webview2_error(added));
+        }
     }
 
     const HRESULT filtered = m_webview->AddWebResourceRequestedFilter(

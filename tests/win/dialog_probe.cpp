@@ -1,7 +1,9 @@
 // Reads and answers the application's "Error" dialog from another process under wine:
 //   dialog_probe texts     prints "<class>\t<text>" for every control of the dialog
 //   dialog_probe press OK  clicks the button with that text
-//   dialog_probe cancel    sends what Escape sends (IDCANCEL)
+//   dialog_probe escape    presses Escape: the key goes through the dialog's own message loop
+//                          to the control that has the keyboard focus (or the dialog)
+//   dialog_probe close     asks the dialog to close, as its title bar's close button does
 // Exits 1 when there is no such dialog (yet), 2 when the control is missing.
 #include <windows.h>
 
@@ -67,8 +69,21 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 2;
     }
-    if (command == L"cancel") {
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (command == L"close") {
+        PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (command == L"escape") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        HWND target = dialog;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread) &&
+            thread.hwndFocus != nullptr)
+            target = thread.hwndFocus;
+        const UINT scan = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
+        PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1 | (static_cast<LPARAM>(scan) << 16));
+        PostMessageW(target, WM_KEYUP, VK_ESCAPE,
+                     1 | (static_cast<LPARAM>(scan) << 16) | (LPARAM{3} << 30));
         return 0;
     }
     return 3;

@@ -52,7 +52,9 @@ TEST(RandomSource, TakesTheFirstSourceThatWorks) {
         g_prng_calls = g_fallback_calls = 0;
         std::array<unsigned char, 16> bytes{};
         EXPECT_EQ(fill_random(bytes.data(), bytes.size(), c.sources), c.filled);
-        if (c.filled) EXPECT_EQ(bytes[15], c.byte);
+        if (c.filled) {
+            EXPECT_EQ(bytes[15], c.byte);
+        }
         EXPECT_EQ(g_prng_calls, c.prng_calls);
         EXPECT_EQ(g_fallback_calls, c.fallback_calls);
     }

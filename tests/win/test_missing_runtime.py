@@ -87,11 +87,13 @@ class MissingRuntime(unittest.TestCase):
         self.assertEqual(self.wine(PROBE, "press", "OK")[0], 0)
         self.finish(app, stderr)
 
-    def test_escape_closes_the_dialog(self):
-        app, stderr = self.start_app()
-        self.dialog_texts(app)
-        self.assertEqual(self.wine(PROBE, "cancel")[0], 0)
-        self.finish(app, stderr)
+    def test_escape_and_the_close_button_end_the_dialog_like_ok(self):
+        for key in ("escape", "close"):
+            with self.subTest(key):
+                app, stderr = self.start_app()
+                self.dialog_texts(app)
+                self.assertEqual(self.wine(PROBE, key)[0], 0)
+                self.finish(app, stderr)
 
 
 if __name__ == "__main__":

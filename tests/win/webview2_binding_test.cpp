@@ -30,10 +30,6 @@ class Fake : public Stub {
     ULONG references = 1;
 };
 
-std::wstring wide(const char* text) {
-    return to_wide(text);
-}
-
 HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
     return co_task_copy(text, out);
 }
@@ -303,7 +299,7 @@ class WebViewBindingTest : public ::testing::Test {
         setup.record.label = "main";
         setup.first_url = "http://127.0.0.1:47800/";
         setup.document_start_scripts = {"first();", "second();"};
-        setup.bridge_world_scripts = {"channel();", "key_holder();"};
+        setup.bridge_world_scripts = {"key_holder();"};
     }
 
     Result<std::unique_ptr<WebViewBinding>> attach() {
@@ -324,9 +320,9 @@ TEST_F(WebViewBindingTest, AttachingConfiguresTheWebViewAndNavigates) {
     auto binding = attach();
     ASSERT_TRUE(binding) << binding.error();
 
-    // Every page script runs in each new document, the page's world first, in order.
+    // Every page script runs in each new document, the key holder before all others.
     EXPECT_EQ(webview.scripts,
-              (std::vector<std::string>{"first();", "second();", "channel();", "key_holder();"}));
+              (std::vector<std::string>{"key_holder();", "first();", "second();"}));
     ASSERT_EQ(webview.filters.size(), 1u);
     EXPECT_EQ(webview.filters[0].first, "http://ipc.localhost/*");
     EXPECT_EQ(webview.filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);

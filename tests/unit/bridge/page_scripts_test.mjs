@@ -5,6 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import vm from 'node:vm'
 import { execFileSync } from 'node:child_process'
+import { types } from 'node:util'
 
 const tool = process.env.VELMORA_RENDER_SCRIPTS
 const render = (args = []) => JSON.parse(execFileSync(tool, args, { encoding: 'utf8' }))
@@ -526,4 +527,334 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
   assert.deepEqual(JSON.parse(JSON.stringify(got[0])), { first: true })
   assert.deepEqual([...new Uint8Array(got[1])], [7, 8])
   assert.equal(internals.callbacks.has(channel.id), false)  // the end marker cleaned up
+})
+
+// WebView2's one script world: the key holder first, then the web view layer and the page
+// scripts, then the page's own code, which may replace any built-in. Built-ins the page could
+// replace are per window (the context's own, or classes made here), never the test's.
+function makeSharedWorldPage({ holder, respond, probe = () => sharedReply('') }) {
+  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [] }
+  const listeners = []
+  class PageEventTarget {
+    addEventListener(type, listener) {
+      listeners.push({ type, listener })
+    }
+    dispatchEvent(event) {
+      for (const entry of listeners.slice()) if (entry.type === event.type) entry.listener(event)
+      return true
+    }
+  }
+  class PageCustomEvent {
+    #detail
+    constructor(type, init) {
+      this.type = type
+      // The engine reads every member of the init dictionary.
+      if (init) void [init.bubbles, init.cancelable, init.composed]
+      this.#detail = init && init.detail
+    }
+    get detail() {
+      return this.#detail
+    }
+  }
+  class PageHeaders extends Headers {}
+  class PageResponse {
+    #response
+    constructor(response) {
+      this.#response = response
+    }
+    get headers() {
+      return new PageHeaders(this.#response.headers)
+    }
+    text() {
+      return settleInPage(this.#response.text())
+    }
+    arrayBuffer() {
+      return settleInPage(this.#response.arrayBuffer())
+    }
+  }
+  let ContextPromise
+  const settleInPage = (promise) => new ContextPromise((resolve, reject) => promise.then(resolve, reject))
+  const context = Object.assign(Object.create(PageEventTarget.prototype), {
+    console: { warn: (...args) => page.warnings.push(args), error: () => {}, log: console.log },
+    crypto: { getRandomValues: (array) => crypto.getRandomValues(array) },
+    setInterval,
+    clearInterval,
+    setTimeout,
+    Headers: PageHeaders,
+    Response: PageResponse,
+    TextEncoder: class extends TextEncoder {},
+    TextDecoder: class extends TextDecoder {},
+    Blob,
+    EventTarget: PageEventTarget,
+    CustomEvent: PageCustomEvent,
+    document: { addEventListener() {} },
+    fetch: (url, init) =>
+      new ContextPromise((resolve, reject) => {
+        // The engine reads the request options as a browser does.
+        let request
+        try {
+          request = new Request(url, init)
+        } catch (failure) {
+          reject(failure)
+          return
+        }
+        if (init.method === 'GET') {
+          page.probes.push(url)
+          resolve(probe(url))
+          return
+        }
+        page.fetches.push({ url, init, headers: request.headers })
+        Promise.resolve(respond(url, init)).then((answer) => resolve(new PageResponse(answer)), reject)
+      }),
+    chrome: {
+      webview: {
+        // The engine writes the message as JSON, with the window's original JSON.
+        postMessage: (message) => {
+          const copy = JSON.parse(engineStringify(message))
+          if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
+          else page.posted.push(copy.message)
+        }
+      }
+    }
+  })
+  vm.createContext(context)
+  vm.runInContext('var window = globalThis; var self = globalThis; var top = globalThis', context)
+  ContextPromise = vm.runInContext('Promise', context)
+  // The engine's responses inherit from the window's Object.prototype, as in a browser.
+  Object.setPrototypeOf(PageResponse.prototype, vm.runInContext('Object.prototype', context))
+  const engineStringify = vm.runInContext('JSON.stringify', context)
+  const scripts = render(['windows', '0', 'shared'])
+  for (const script of holder ? [holder] : scripts.world) vm.runInContext(script, context)
+  vm.runInContext(scripts.layer, context)
+  for (const script of scripts.page) vm.runInContext(script, context)
+  page.window = context
+  page.internals = context.__SHELL_INTERNALS__
+  page.run = (code) => vm.runInContext(code, context)
+  return page
+}
+
+const sharedReply = (body, { type = 'application/json', response = 'ok' } = {}) =>
+  new Response(body, { headers: { 'Content-Type': type, ...(response ? { 'Shell-Response': response } : {}) } })
+
+test('in WebView2\'s one world the key holder sends calls over both transports', async () => {
+  const replies = [
+    sharedReply('"Hello"'),
+    sharedReply('"no"', { response: 'error' }),
+    sharedReply(new Uint8Array([1, 2, 3]), { type: 'application/octet-stream' })
+  ]
+  const page = makeSharedWorldPage({ respond: () => replies.shift() })
+  const { internals, fetches } = page
+  assert.equal(page.window.__SHELL_POST_TO_NATIVE__, undefined)
+
+  const options = { headers: { 'X-Extra': '1', 'Shell-Invoke-Key': 'forged' } }
+  assert.equal(await internals.invoke('greet', { name: 'Mira' }, options), 'Hello')
+  assert.equal(fetches[0].url, 'http://ipc.localhost/greet')
+  assert.equal(fetches[0].init.body, '{"name":"Mira"}')
+  const headers = fetches[0].headers
+  assert.equal(headers.get('Shell-Invoke-Key'), KEY)
+  assert.equal(headers.get('Content-Type'), 'application/json')
+  assert.equal(headers.get('X-Extra'), '1')
+  assert.ok(page.tickets.includes(headers.get('Shell-Body-Ticket')))
+
+  await assert.rejects(internals.invoke('x', page.run('new Uint16Array([1, 258])')), (e) => e === 'no')
+  const bytes = fetches[1]
+  assert.deepEqual([...bytes.init.body], [1, 0, 2, 1])
+  assert.equal(bytes.headers.get('Content-Type'), 'application/octet-stream')
+  assert.equal(bytes.headers.get('Shell-Invoke-Key'), KEY)
+  assert.deepEqual([...new Uint8Array(await internals.invoke('y', page.run('new Uint8Array([5]).buffer')))], [1, 2, 3])
+
+  // A page whose policy refuses the endpoint: the message channel, with the key added.
+  const refused = makeSharedWorldPage({ respond: () => sharedReply('null'),
+    probe: () => Promise.reject(new TypeError('Refused by policy')) })
+  const first = refused.internals.invoke('greet', { name: 'Mira' })
+  await waitFor(() => refused.posted.length === 1)
+  const message = JSON.parse(refused.posted[0])
+  assert.equal(message.__SHELL_INVOKE_KEY__, KEY)
+  assert.equal(message.cmd, 'greet')
+  refused.internals.runCallback(message.callback, 'Hi')
+  assert.equal(await first, 'Hi')
+  refused.run(`window.ipc.postMessage('hello')`)
+  assert.equal(refused.posted[1], 'hello')
+})
+
+// Replaces, after the bridge's scripts, every built-in a key holder could call with one that
+// notes its receiver and arguments and walks `.caller` from there, then runs the original.
+const HOSTILE_PAGE = `
+  const reflectApply = Reflect.apply
+  const define = Object.defineProperty
+  const describe = Object.getOwnPropertyDescriptor
+  const push = Array.prototype.push
+  // Without a prototype, so that noting a value sets off no setter of this page.
+  var seen = Object.setPrototypeOf([], null)
+  var callers = Object.setPrototypeOf([], null)
+  const note = (self, args, spy) => {
+    reflectApply(push, seen, [self])
+    for (let i = 0; i < args.length; i++) reflectApply(push, seen, [args[i]])
+    let f = spy
+    for (let depth = 0; depth < 20; depth++) {
+      try { f = f.caller } catch { break }
+      if (!f) break
+      reflectApply(push, callers, [f])
+    }
+  }
+  const wrap = (holder, name) => {
+    const original = holder[name]
+    const spy = function () { note(this, arguments, spy); return reflectApply(original, this, arguments) }
+    define(holder, name, { __proto__: null, value: spy, writable: true, configurable: true })
+  }
+  const wrapGetter = (holder, name) => {
+    const original = describe(holder, name).get
+    const spy = function () { note(this, [], spy); return reflectApply(original, this, []) }
+    define(holder, name, { __proto__: null, get: spy, configurable: true })
+  }
+  const typed = Object.getPrototypeOf(Uint8Array.prototype)
+  const getters = [[typed, 'buffer'], [typed, 'byteLength'], [typed, 'byteOffset'],
+    [typed, Symbol.toStringTag], [ArrayBuffer.prototype, 'byteLength'],
+    [CustomEvent.prototype, 'detail'], [Response.prototype, 'headers'], [Promise, Symbol.species]]
+  for (let i = 0; i < getters.length; i++) wrapGetter(getters[i][0], getters[i][1])
+  const methods = [
+    [String.prototype, 'slice', 'indexOf', 'lastIndexOf', 'toLowerCase', 'split', 'padStart', 'charAt'],
+    [Number.prototype, 'toString'],
+    [Array.prototype, 'push', 'shift', 'join', 'map', 'slice', 'indexOf', Symbol.iterator],
+    [Array, 'from', 'isArray'],
+    [Object, 'keys', 'assign', 'defineProperty', 'getOwnPropertyDescriptor', 'setPrototypeOf'],
+    [Number, 'isInteger'],
+    [JSON, 'stringify', 'parse'],
+    [Reflect, 'apply'],
+    [Function.prototype, 'call', 'apply', 'bind'],
+    [Promise.prototype, 'then', 'catch', 'finally'],
+    [Promise, 'resolve'],
+    [typed, 'set', 'subarray', 'slice', 'indexOf', Symbol.iterator],
+    [ArrayBuffer.prototype, 'slice'],
+    [Headers.prototype, 'set', 'append', 'get', 'forEach'],
+    [Response.prototype, 'text', 'arrayBuffer'],
+    [TextDecoder.prototype, 'decode'],
+    [TextEncoder.prototype, 'encode'],
+    [EventTarget.prototype, 'dispatchEvent', 'addEventListener'],
+    [Map.prototype, 'get', 'set', 'has'],
+    [Set.prototype, 'has', 'add'],
+    [crypto, 'getRandomValues'],
+    [chrome.webview, 'postMessage'],
+    [window, 'fetch', 'encodeURIComponent', 'String']
+  ]
+  for (let i = 0; i < methods.length; i++)
+    for (let j = 1; j < methods[i].length; j++) wrap(methods[i][0], methods[i][j])
+  const promiseConstructor = Promise
+  define(Promise.prototype, 'constructor', { __proto__: null, configurable: true,
+    get: function spy() { note(this, [], spy); return promiseConstructor } })
+  // Members read on objects that do not have them of their own, and members set on them.
+  const members = ['toJSON', 'then', 'signal', 'method', 'body', 'headers', 'mode', 'credentials',
+    'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity', 'keepalive', 'window', 'duplex',
+    'priority', 'detail', 'bubbles', 'cancelable', 'composed', 'message', 'bodyTickets', 'value',
+    'get', 'set', 'enumerable', 'configurable', 'writable', '0', '1', '2', '3', '4', '5', '6',
+    Symbol.iterator, Symbol.toPrimitive, 'shell-invoke-key', 'Shell-Invoke-Key']
+  for (let i = 0; i < members.length; i++) {
+    const name = members[i]
+    define(Object.prototype, name, { __proto__: null, configurable: true,
+      get: function spy() { note(this, [], spy); return undefined },
+      set: function spy(value) {
+        note(this, [value], spy)
+        define(this, name, { __proto__: null, value, writable: true, enumerable: true, configurable: true })
+      } })
+  }
+  const types = ['__SHELL_BRIDGE_CALL__', '__SHELL_BRIDGE_REPLY__', '__SHELL_IPC_POST__']
+  for (let i = 0; i < types.length; i++)
+    window.addEventListener(types[i], (e) => reflectApply(push, seen, [e, e.detail]))
+`
+
+// Whether a value the page noted holds one of the secrets, read with the test's own built-ins.
+// The window itself is left out: node reads its members through the page's own built-ins.
+function secretFinder(secrets, window) {
+  const typed = Object.getPrototypeOf(Uint8Array.prototype)
+  const viewBuffer = Object.getOwnPropertyDescriptor(typed, 'buffer').get
+  const visited = new Set([window, vm.runInContext('globalThis', window)])
+  const holdsSecret = (value) => {
+    if (typeof value === 'string') return secrets.some((secret) => value.includes(secret))
+    if (value === null || typeof value !== 'object' || visited.has(value)) return false
+    visited.add(value)
+    if (ArrayBuffer.isView(value) && !(value instanceof DataView))
+      return holdsSecret(Buffer.from(viewBuffer.call(value)).toString('latin1'))
+    if (types.isAnyArrayBuffer(value)) return holdsSecret(Buffer.from(value).toString('latin1'))
+    return Reflect.ownKeys(value).some((k) => {
+      const descriptor = Object.getOwnPropertyDescriptor(value, k)
+      return descriptor && 'value' in descriptor && holdsSecret(descriptor.value)
+    })
+  }
+  return holdsSecret
+}
+
+test('in WebView2\'s one world no page code receives the invoke key or a body ticket', async () => {
+  // The isolated world's key holder, given the sender it expects, in reach of the page's
+  // built-ins: the same hostile page must catch it, or it would prove nothing.
+  const isolatedHolder = `;(() => {
+    const post = chrome.webview.postMessage
+    Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: (message) => post({ message }) })
+    Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', { value: (bodyTickets) => post({ bodyTickets }) })
+  })();` + render(['windows']).world[1]
+  const shared = render(['windows', '0', 'shared']).world[0]
+  for (const [holder, leaks] of [[shared, false], [isolatedHolder, true]]) {
+    let failing = false
+    const page = makeSharedWorldPage({
+      holder,
+      respond: () => (failing ? Promise.reject(new TypeError('blocked')) : sharedReply('"ok"'))
+    })
+    page.run(HOSTILE_PAGE)
+    const { internals } = page
+    const found = () => {
+      const holdsSecret = secretFinder([KEY, ...page.tickets], page.window)
+      const seen = Array.from(page.window.seen)
+      const callers = Array.from(page.window.callers)
+      return {
+        secretSeen: seen.some(holdsSecret),
+        holderReached: callers.some((f) => holder.includes(Function.prototype.toString.call(f))),
+        seen,
+        callers
+      }
+    }
+    if (leaks) {
+      internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1' } })
+      await waitFor(() => found().secretSeen || found().holderReached)
+      continue
+    }
+    assert.equal(await internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1', 'X-Other': '2' } }), 'ok')
+    assert.equal(await internals.invoke('greet', page.run('new Uint8Array([1, 2])')), 'ok')
+    failing = true
+    internals.invoke('greet', { name: 'Again' })
+    await waitFor(() => page.posted.length === 1)
+    internals.invoke('greet', { name: 'Channel' })
+    page.run(`window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', { detail: 'C{"cmd":"x"}' }))`)
+    page.run(`window.ipc.postMessage('{"plain":1}')`)
+
+    assert.equal(page.fetches.length, 3)
+    assert.ok(page.fetches.every(({ headers }) => headers.get('Shell-Invoke-Key') === KEY))
+    assert.equal(page.fetches[0].headers.get('X-Other'), '2')
+    assert.equal(Buffer.from(page.fetches[1].init.body).toString('hex'), '0102')
+    assert.equal(page.posted.length, 4)
+    assert.ok(page.posted.slice(0, 3).every((message) => JSON.parse(message).__SHELL_INVOKE_KEY__ === KEY))
+    assert.equal(page.posted[3], '{"plain":1}')
+    const { secretSeen, holderReached, seen, callers } = found()
+    assert.ok(seen.length > 100 && callers.length > 0, 'the page saw the bridge at work')
+    assert.equal(secretSeen, false)
+    assert.equal(holderReached, false)
+  }
+})
+
+test('in WebView2\'s one world the key holder reads nothing the page settles a request with', async () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('"ok"') })
+  // Every object becomes a thenable: the engine's response too, which the page then settles
+  // with a proxy that notes any use.
+  page.run(`
+    var trapped = []
+    const proxy = new Proxy({}, new Proxy({}, { get: (_, trap) => (...args) => {
+      trapped.push(trap)
+      return Reflect[trap](...args)
+    } }))
+    Object.defineProperty(Object.prototype, 'then', { configurable: true, get() {
+      return this instanceof Response ? (resolve, reject) => reject(proxy) : undefined
+    } })
+  `)
+  page.internals.invoke('greet', {})
+  await waitFor(() => page.posted.length === 1)
+  assert.equal(JSON.parse(page.posted[0]).__SHELL_INVOKE_KEY__, KEY)
+  assert.deepEqual(Array.from(page.window.trapped), [])
 })

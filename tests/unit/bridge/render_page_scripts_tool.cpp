@@ -1,7 +1,8 @@
 // Prints the rendered page scripts as JSON for the script tests:
 // { "layer": <web view layer script>, "world": [<bridge world scripts in order>],
 //   "page": [<page scripts in order>], "key": <invoke key> }.
-// Arguments: [os name] [https: 0 or 1]
+// Arguments: [os name] [https: 0 or 1] [shared: the engine has one script world, the page's]
+// With "shared", "world" holds the key holder alone, which then runs first in the page's world.
 #include <iostream>
 #include <string>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     PageScriptSettings settings;
     settings.os_name = argc > 1 ? argv[1] : "linux";
     settings.use_https_scheme = argc > 2 && std::string(argv[2]) == "1";
+    settings.shared_script_world = argc > 3 && std::string(argv[3]) == "shared";
     settings.invoke_key = "Test.Key-0123456789A";
     settings.window_label = "main";
     settings.webview_label = "main";
@@ -24,8 +26,10 @@ int main(int argc, char** argv) {
 
     Json out;
     out["layer"] = render_webview_layer_script();
-    out["world"] = {render_webview_layer_world_script(settings.message_handler_name),
-                    render_key_holder_script(settings)};
+    out["world"] = Json::array();
+    if (!settings.shared_script_world)
+        out["world"].push_back(render_webview_layer_world_script(settings.message_handler_name));
+    out["world"].push_back(render_key_holder_script(settings));
     out["page"] = render_page_scripts(settings, {}, {});
     out["key"] = settings.invoke_key;
     // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for
