@@ -274,8 +274,13 @@
     handOver('C' + text + '}')
   }
 
+  // WebView2 runs the document scripts in frames too, where no key holder answers (the key
+  // stays with the top document): a call made in a frame fails at once instead of never.
+  const inFrame = sharedWorld && window.top !== window
+
   function postMessage(message) {
-    if (endpointFailed) sendOverMessageChannel(message)
+    if (inFrame) internals.runCallback(message.error, 'the bridge answers the top document only')
+    else if (endpointFailed) sendOverMessageChannel(message)
     else sendOverEndpoint(message)
   }
 

@@ -532,7 +532,7 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
 // WebView2's one script world: the key holder first, then the web view layer and the page
 // scripts, then the page's own code, which may replace any built-in. Built-ins the page could
 // replace are per window (the context's own, or classes made here), never the test's.
-function makeSharedWorldPage({ holder, respond, probe = () => sharedReply('') }) {
+function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false }) {
   const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [] }
   const listeners = []
   class PageEventTarget {
@@ -618,7 +618,7 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply('') })
     }
   })
   vm.createContext(context)
-  vm.runInContext('var window = globalThis; var self = globalThis; var top = globalThis', context)
+  vm.runInContext(`var window = globalThis; var self = globalThis; var top = ${frame ? '{}' : 'globalThis'}`, context)
   ContextPromise = vm.runInContext('Promise', context)
   // The engine's responses inherit from the window's Object.prototype, as in a browser.
   Object.setPrototypeOf(PageResponse.prototype, vm.runInContext('Object.prototype', context))
@@ -675,6 +675,13 @@ test('in WebView2\'s one world the key holder sends calls over both transports',
   assert.equal(await first, 'Hi')
   refused.run(`window.ipc.postMessage('hello')`)
   assert.equal(refused.posted[1], 'hello')
+})
+
+test('in a WebView2 frame, where no key holder answers, a call fails at once', async () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('"Hello"'), frame: true })
+  await assert.rejects(page.internals.invoke('greet', { name: 'Mira' }),
+    (e) => e === 'the bridge answers the top document only')
+  assert.deepEqual([page.fetches, page.posted, page.tickets, page.probes], [[], [], [], []])
 })
 
 // Replaces, after the bridge's scripts, every built-in a key holder could call with one that
