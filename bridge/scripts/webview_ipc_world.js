@@ -3,16 +3,19 @@
 // place that can post to the native message handler. Each message goes with the address of
 // the document that posted it, which the native side uses to classify the caller; a document
 // without an origin of its own (a sandboxed one) sends no address and is refused there.
+// Everything goes as one string, which the native side receives for a fraction of what an
+// object costs it: "M" + the address + a line break (an address never holds one) + the
+// message, or "T" + the body tickets as a JSON array.
 ;(function () {
   const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler_name__]
 
   function postToNative(message) {
     const url = self.origin === 'null' ? '' : document.URL
-    handler.postMessage({ url, message })
+    handler.postMessage('M' + url + '\n' + message)
   }
   Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: postToNative })
   Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', {
-    value: (tickets) => handler.postMessage({ bodyTickets: tickets })
+    value: (tickets) => handler.postMessage('T' + JSON.stringify(tickets))
   })
 
   window.addEventListener(

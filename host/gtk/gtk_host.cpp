@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,22 +26,9 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-// A string member of a posted object, or nothing.
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
-    auto member = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
-    GCharPtr text(jsc_value_to_string(member.get()));
-    return std::string(text ? text.get() : "");
-}
-
-// The strings of an array member; nothing unless it is an array of strings. Read as one JSON
-// text: a value fetched from the engine item by item costs several times more.
-std::optional<std::vector<std::string>> string_array_member(JSCValue* object, const char* name) {
-    auto array = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    if (!array || !jsc_value_is_array(array.get())) return std::nullopt;
-    GCharPtr text(jsc_value_to_json(array.get(), 0));
-    if (!text) return std::nullopt;
-    const auto items = bridge::Json::parse(text.get(), nullptr, false);
+// The body tickets of a "T" message: a JSON array of strings, or nothing.
+std::optional<std::vector<std::string>> body_tickets(std::string_view json) {
+    const auto items = bridge::Json::parse(json, nullptr, false);
     if (!items.is_array()) return std::nullopt;
     std::vector<std::string> strings;
     strings.reserve(items.size());
@@ -51,21 +39,25 @@ std::optional<std::vector<std::string>> string_array_member(JSCValue* object, co
     return strings;
 }
 
-// Only the bridge's script world can post here: { url, message } with the address of the
-// document that posted and the message text, or { bodyTickets } with tickets for its bodies.
+// Only the bridge's script world can post here, and always a string: "M" + the address of the
+// document that posted + a line break + the message text, or "T" + tickets for its bodies. A
+// string costs far less to receive from the engine than an object read member by member.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_object(value)) return;
-    if (auto tickets = string_array_member(value, "bodyTickets")) {
-        if (state->hooks.body_tickets) state->hooks.body_tickets(state->label, std::move(*tickets));
+    if (!jsc_value_is_string(value)) return;
+    GCharPtr owned(jsc_value_to_string(value));
+    const std::string_view text = owned ? owned.get() : "";
+    if (text.starts_with('T')) {
+        if (auto tickets = body_tickets(text.substr(1)); tickets && state->hooks.body_tickets)
+            state->hooks.body_tickets(state->label, std::move(*tickets));
         return;
     }
-    if (!state->hooks.posted_message) return;
-    auto url = string_member(value, "url");
-    auto message = string_member(value, "message");
-    if (!url || !message) return;
-    state->hooks.posted_message(state->label, std::move(*message), std::move(*url));
+    const auto cut = text.find('\n');
+    if (!text.starts_with('M') || cut == std::string_view::npos || !state->hooks.posted_message)
+        return;
+    state->hooks.posted_message(state->label, std::string(text.substr(cut + 1)),
+                                std::string(text.substr(1, cut - 1)));
 }
 
 void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,

@@ -100,13 +100,16 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     webkit: {
       messageHandlers: {
         velmora_ipc: {
-          postMessage: ({ url, message, bodyTickets }) => {
-            if (bodyTickets) {
-              page.tickets.push(...bodyTickets)
+          postMessage: (text) => {
+            assert.equal(typeof text, 'string')
+            if (text[0] === 'T') {
+              page.tickets.push(...JSON.parse(text.slice(1)))
               return
             }
-            page.posted.push(message)
-            page.postedUrls.push(url)
+            assert.equal(text[0], 'M')
+            const cut = text.indexOf('\n')
+            page.posted.push(text.slice(cut + 1))
+            page.postedUrls.push(text.slice(1, cut))
           }
         }
       }
