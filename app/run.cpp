@@ -203,10 +203,7 @@ void run(const StartupOptions& options) {
             WebViewPreparation preparation;
             const auto settings = script_settings(manifest, record, invoke_key);
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
-            if (!settings.shared_script_world)
-                preparation.bridge_world_scripts.push_back(
-                    bridge::render_webview_layer_world_script(settings.message_handler_name));
-            preparation.bridge_world_scripts.push_back(bridge::render_key_holder_script(settings));
+            preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.hooks = bridge_hooks(bridge, invoke_key);
             connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,
                                                      bridge.channel_data()});

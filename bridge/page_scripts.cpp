@@ -105,4 +105,12 @@ std::string render_webview_layer_world_script(std::string_view handler_name) {
                          {{"message_handler_name", json_string(handler_name)}});
 }
 
+std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& settings) {
+    std::vector<std::string> out;
+    if (!settings.shared_script_world)
+        out.push_back(render_webview_layer_world_script(settings.message_handler_name));
+    out.push_back(render_key_holder_script(settings));
+    return out;
+}
+
 }  // namespace velmora::bridge

@@ -45,4 +45,8 @@ std::string render_key_holder_script(const PageScriptSettings& settings);
 std::string render_webview_layer_script();
 std::string render_webview_layer_world_script(std::string_view handler_name);
 
+// What goes into the bridge's world, in injection order: the web view layer's world script, then
+// the key holder; with `shared_script_world`, the key holder alone, which posts by itself.
+std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& settings);
+
 }  // namespace velmora::bridge

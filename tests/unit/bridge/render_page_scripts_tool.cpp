@@ -26,10 +26,7 @@ int main(int argc, char** argv) {
 
     Json out;
     out["layer"] = render_webview_layer_script();
-    out["world"] = Json::array();
-    if (!settings.shared_script_world)
-        out["world"].push_back(render_webview_layer_world_script(settings.message_handler_name));
-    out["world"].push_back(render_key_holder_script(settings));
+    out["world"] = render_bridge_world_scripts(settings);
     out["page"] = render_page_scripts(settings, {}, {});
     out["key"] = settings.invoke_key;
     // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for
