@@ -23,13 +23,18 @@
   // sender, even one that knows the key, can make it read a body the engine cannot hand over.
   // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
   // before any request that uses it.
+  const hexDigits = '0123456789abcdef'
   const unusedTickets = []
   function takeBodyTicket() {
     if (unusedTickets.length <= 16) {
+      const bytes = crypto.getRandomValues(new Uint8Array(64 * 16))
       const fresh = []
-      for (let i = 0; i < 64; i++) {
-        const bytes = crypto.getRandomValues(new Uint8Array(16))
-        fresh.push(Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join(''))
+      for (let start = 0; start < bytes.length; start += 16) {
+        let ticket = ''
+        for (let i = start; i < start + 16; i++) {
+          ticket += hexDigits[bytes[i] >> 4] + hexDigits[bytes[i] & 15]
+        }
+        fresh.push(ticket)
       }
       announceBodyTickets(fresh)
       unusedTickets.push(...fresh)
@@ -58,21 +63,27 @@
 
   // A text body goes back inside a string, which crosses to the page's world without being
   // copied member by member: "R" + [id, target, kind] as JSON + a line break + the body.
-  function replyWith(id, answer) {
-    if (typeof answer.body === 'string') {
-      reply('R' + JSON.stringify([id, answer.target, answer.kind]) + '\n' + answer.body)
-    } else {
-      reply({ id, ...answer })
+  // Written as plain promise reactions: every extra hop through an async function costs a
+  // small call a measurable share of its time.
+  function readReply(id, callback, error, response) {
+    const fail = (failure) => reply({ id, failure: String(failure) })
+    try {
+      const headers = response.headers
+      const target = headers.get('Shell-Response') === 'ok' ? callback : error
+      const contentType = (headers.get('Content-Type') || '').split(',')[0]
+      const kind =
+        contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : null
+      if (kind === null) {
+        response
+          .arrayBuffer()
+          .then((body) => reply({ id, target, kind: 'bytes', body }), fail)
+        return
+      }
+      const head = 'R' + JSON.stringify([id, target, kind]) + '\n'
+      response.text().then((body) => reply(head + body), fail)
+    } catch (failure) {
+      fail(failure)
     }
-  }
-
-  async function readReply(response, callback, error) {
-    const headers = response.headers
-    const target = headers.get('Shell-Response') === 'ok' ? callback : error
-    const contentType = (headers.get('Content-Type') || '').split(',')[0]
-    if (contentType === 'application/json') return { target, kind: 'json', body: await response.text() }
-    if (contentType === 'text/plain') return { target, kind: 'text', body: await response.text() }
-    return { target, kind: 'bytes', body: await response.arrayBuffer() }
   }
 
   function sendOverEndpoint(call) {
@@ -103,12 +114,10 @@
       }
       for (const name in bridgeValues) headers.set(name, bridgeValues[name])
     }
-    fetch(endpointUrl(cmd), { method: 'POST', body, headers })
-      .then((response) => readReply(response, callback, error))
-      .then(
-        (answer) => replyWith(id, answer),
-        (failure) => reply({ id, failure: String(failure) })
-      )
+    fetch(endpointUrl(cmd), { method: 'POST', body, headers }).then(
+      (response) => readReply(id, callback, error, response),
+      (failure) => reply({ id, failure: String(failure) })
+    )
   }
 
   // The page's message text with the key added as its last member; text that is no JSON

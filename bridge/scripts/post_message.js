@@ -217,6 +217,11 @@
       fallBack(message, failure)
       return
     }
+    if (endpointState === 'allowed') {
+      pending.set(call.id, message)
+      handOverCall(call)
+      return
+    }
     whenEndpointAllowed(
       () => {
         pending.set(call.id, message)
