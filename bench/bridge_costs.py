@@ -14,8 +14,9 @@ number of uncounted calls (--warm, default 200).
 
 Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--out FILE] [--web | --plain]
   <program>  bridge_test_app (kinds: endpoint, postmessage, json-endpoint, json-postmessage,
-             raw-endpoint; and for events and page channels, where one call is a burst of 100
-             deliveries of a 64-byte JSON string, or one of a 1 MiB string for the -large kinds:
+             raw-endpoint; and for events and page channels, where one call is a burst of
+             --burst deliveries of a 64-byte JSON string, or one of a 1 MiB string for the
+             -large kinds:
              emit, channel, evaluate (the floor of both: a bare script calling a page function),
              emit-large, channel-large, evaluate-large) or floor_scheme (kinds: floor, postfloor,
              json-floor, json-postfloor, raw-floor)
@@ -79,7 +80,7 @@ function burst(count, start) {
     start().catch(reject);
   });
 }
-const BURST = 100;
+const BURST = __BURST__;
 const smallText = 'x'.repeat(62), largeText = 'x'.repeat(1024 * 1024 - 2);
 const listening = KIND.startsWith('emit') &&
   window.__SHELL_INTERNALS__.invoke('plugin:event|listen', {event: 'bench', target: {kind: 'Any'},
@@ -162,6 +163,8 @@ def main():
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--out", help="where to keep callgrind's profile of the counted calls")
     parser.add_argument("--warm", type=int, default=200, help="uncounted calls before the count")
+    parser.add_argument("--burst", type=int, default=100,
+                        help="deliveries per call of the small event and channel kinds")
     modes = parser.add_mutually_exclusive_group()
     modes.add_argument("--plain", action="store_true",
                        help="no callgrind: CPU times of both processes only")
@@ -172,7 +175,8 @@ def main():
     events = queue.Queue()
     page = (PAGE.replace("__KIND__", json.dumps(args.kind))
             .replace("__CALLS__", str(args.calls))
-            .replace("__WARM__", str(max(3, args.warm)))).encode()
+            .replace("__WARM__", str(max(3, args.warm)))
+            .replace("__BURST__", str(args.burst))).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *_):
