@@ -14,8 +14,12 @@ number of uncounted calls (--warm, default 200).
 
 Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--out FILE] [--web | --plain]
   <program>  bridge_test_app (kinds: endpoint, postmessage, json-endpoint, json-postmessage,
-             raw-endpoint) or floor_scheme (kinds: floor, postfloor, json-floor, json-postfloor,
-             raw-floor)
+             raw-endpoint; and for events and page channels, where one call is a burst of
+             --burst deliveries of a 64-byte JSON string, or one of a 1 MiB string for the
+             -large kinds:
+             emit, channel, evaluate (the floor of both: a bare script calling a page function),
+             emit-large, channel-large, evaluate-large) or floor_scheme (kinds: floor, postfloor,
+             json-floor, json-postfloor, raw-floor)
 """
 
 import argparse
@@ -66,6 +70,29 @@ function records(size) {
 }
 const json = records(1024 * 1024);
 const raw = new Uint8Array(8 * 1024 * 1024).fill(7);
+// Events and page channels: every delivery goes to `delivered`; a call ends with its last one.
+let delivered = () => {};
+window.__floor = (payload) => delivered(payload);
+function burst(count, start) {
+  return new Promise((resolve, reject) => {
+    let seen = 0;
+    delivered = () => { if (++seen === count) resolve(); };
+    start().catch(reject);
+  });
+}
+const BURST = __BURST__;
+const smallText = 'x'.repeat(62), largeText = 'x'.repeat(1024 * 1024 - 2);
+const listening = KIND.startsWith('emit') &&
+  window.__SHELL_INTERNALS__.invoke('plugin:event|listen', {event: 'bench', target: {kind: 'Any'},
+    handler: window.__SHELL_INTERNALS__.transformCallback((e) => delivered(e.payload))});
+const emitting = (count, payload) => () => burst(count, () =>
+  window.__SHELL_INTERNALS__.invoke('emit_burst', {event: 'bench', count, payload}));
+const evaluating = (count, payload) => () => burst(count, () =>
+  window.__SHELL_INTERNALS__.invoke('evaluate_burst', {count, payload}));
+const sending = (count, bytes) => () => burst(count, () => {
+  const channel = new window.__SHELL_INTERNALS__.Channel((m) => delivered(m));
+  return window.__SHELL_INTERNALS__.invoke('channel_sizes', {onEvent: channel, sizes: Array(count).fill(bytes)});
+});
 const calls = {
   'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'postmessage': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
@@ -77,8 +104,15 @@ const calls = {
   'json-floor': async () => (await floorPost('application/json', JSON.stringify(json))).json(),
   'json-postfloor': () => floorMessage(json),
   'raw-floor': async () => (await floorPost('application/octet-stream', raw)).arrayBuffer(),
+  'emit': emitting(BURST, smallText),
+  'evaluate': evaluating(BURST, smallText),
+  'channel': sending(BURST, 64),
+  'emit-large': emitting(1, largeText),
+  'evaluate-large': evaluating(1, largeText),
+  'channel-large': sending(1, 1024 * 1024),
 };
 addEventListener('load', async () => {
+  await listening;
   const call = calls[KIND];
   const warm = __WARM__;
   for (let i = 0; i < warm; i++) await call();
@@ -129,6 +163,8 @@ def main():
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--out", help="where to keep callgrind's profile of the counted calls")
     parser.add_argument("--warm", type=int, default=200, help="uncounted calls before the count")
+    parser.add_argument("--burst", type=int, default=100,
+                        help="deliveries per call of the small event and channel kinds")
     modes = parser.add_mutually_exclusive_group()
     modes.add_argument("--plain", action="store_true",
                        help="no callgrind: CPU times of both processes only")
@@ -139,7 +175,8 @@ def main():
     events = queue.Queue()
     page = (PAGE.replace("__KIND__", json.dumps(args.kind))
             .replace("__CALLS__", str(args.calls))
-            .replace("__WARM__", str(max(3, args.warm)))).encode()
+            .replace("__WARM__", str(max(3, args.warm)))
+            .replace("__BURST__", str(args.burst))).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *_):
@@ -197,21 +234,23 @@ def main():
             path, data = events.get(timeout=TIMEOUT_S)
             if path.startswith("/mark"):
                 web = web_process(proc.pid)
-                control = [] if args.plain else ["callgrind_control"]
-                # With --web, both processes are addressed by leaving out the pid.
-                target = [] if args.web else [str(proc.pid)]
+                # Each process by its pid: callgrind_control without one would also zero and
+                # dump the profiles of anyone else's callgrind runs on this machine.
+                targets = [] if args.plain else [proc.pid, web] if args.web else [proc.pid]
+
+                def control(*options):
+                    for pid in targets:
+                        subprocess.run(["callgrind_control", *options, str(pid)], check=True,
+                                       capture_output=True)
+
                 if path.endswith("start"):
                     if args.web:
-                        subprocess.run(control + ["-i", "on"], check=True, capture_output=True)
-                    if control:
-                        subprocess.run(control + ["-z"] + target, check=True,
-                                       capture_output=True)
+                        control("-i", "on")
+                    control("-z")
                     ticks = {"web": cpu_ns(web), "ui": cpu_ns(proc.pid)}
                 else:
                     ticks = {"web": cpu_ns(web) - ticks["web"], "ui": cpu_ns(proc.pid) - ticks["ui"]}
-                    if control:
-                        subprocess.run(control + ["-d"] + target, check=True,
-                                       capture_output=True)
+                    control("-d")
                 events_done.put(True)
             elif path == "/done":
                 ms = json.loads(data)["ms"]

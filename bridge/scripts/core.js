@@ -163,16 +163,22 @@
   define('Channel', Channel)
 
   // Called by the native side for an emitted event with the identifiers of the listeners it
-  // reaches; each listener's handler gets the event with its own identifier.
+  // reaches; each listener's handler gets the event with its own identifier. It runs for every
+  // event, so it does no more than that: one lookup of the event's listeners, an indexed loop
+  // (no iterator) and a direct call of each handler.
   Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
     value: function dispatchEvent(eventData, ids) {
       const listeners = window.__internal_unstable_listeners_object_id__
-      const byEvent = (listeners && listeners[eventData.event]) || {}
-      for (const id of ids) {
-        const listener = byEvent[id]
+      const byEvent = listeners && listeners[eventData.event]
+      if (!byEvent) return
+      for (let i = 0; i < ids.length; i++) {
+        const listener = byEvent[ids[i]]
         if (!listener) continue
-        eventData.id = id
-        runCallback(listener.handlerId, eventData)
+        eventData.id = ids[i]
+        // The handler straight from the registry; runCallback reports one that is gone.
+        const handler = callbacks.get(listener.handlerId)
+        if (handler) handler(eventData)
+        else runCallback(listener.handlerId, eventData)
       }
     }
   })

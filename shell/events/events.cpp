@@ -1,10 +1,60 @@
 #include "shell/events/events.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
 namespace velmora::shell {
 namespace {
 
 std::string json_text(const bridge::Json& value) {
     return bridge::Reply::dump(value);
+}
+
+// The core script defines the dispatch function read-only; before it exists (a document
+// without the page scripts) the optional call does nothing.
+constexpr std::string_view k_dispatch_open =
+    "window.__internal_unstable_listeners_function_id__?.({ event: ";
+constexpr std::string_view k_payload_open = ", payload: ";
+constexpr std::string_view k_ids_open = " }, [";
+constexpr std::string_view k_close = "])";
+
+// The longest text the identifiers and the script's end can take.
+std::size_t ids_room(std::size_t count) {
+    return count * (std::numeric_limits<std::uint32_t>::digits10 + 2) + k_close.size();
+}
+
+void append_ids(std::string& script, const std::vector<std::uint32_t>& ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i != 0) script.push_back(',');
+        char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
+        const auto written = std::to_chars(digits, digits + sizeof digits, ids[i]);
+        script.append(digits, written.ptr);
+    }
+    script.append(k_close);
+}
+
+// The script up to its listener identifiers, the part every web view's script shares, with
+// room reserved for the rest, so that the payload is copied into it once.
+std::string emit_script_head(std::string_view event, std::string_view payload_json,
+                             std::size_t room) {
+    std::string script;
+    script.reserve(k_dispatch_open.size() + event.size() + 2 + k_payload_open.size() +
+                   payload_json.size() + k_ids_open.size() + room);
+    script.append(k_dispatch_open);
+    // A name the page could listen to needs no escaping; any other is written as JSON.
+    if (check_event_name(event)) {
+        script.push_back('"');
+        script.append(event);
+        script.push_back('"');
+    } else {
+        script.append(json_text(std::string(event)));
+    }
+    script.append(k_payload_open);
+    script.append(payload_json);
+    script.append(k_ids_open);
+    return script;
 }
 
 }  // namespace
@@ -27,16 +77,9 @@ std::string listen_script(std::string_view event, std::uint32_t id, const EventT
 
 std::string emit_script(std::string_view event, const std::string& payload_json,
                         const std::vector<std::uint32_t>& ids) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i != 0) list += ',';
-        list += std::to_string(ids[i]);
-    }
-    list += ']';
-    // The core script defines the dispatch function read-only; before it exists (a document
-    // without the page scripts) the optional call does nothing.
-    return "window.__internal_unstable_listeners_function_id__?.({ event: " +
-           json_text(std::string(event)) + ", payload: " + payload_json + " }, " + list + ")";
+    std::string script = emit_script_head(event, payload_json, ids_room(ids.size()));
+    append_ids(script, ids);
+    return script;
 }
 
 std::uint32_t Events::listen(const std::string& webview_label, const std::string& event,
@@ -56,11 +99,24 @@ void Events::emit(std::string_view event, const bridge::Json& payload) {
 
 void Events::emit_to(const EventTarget& target, std::string_view event,
                      const bridge::Json& payload) {
-    const std::vector<ReachedListeners> reached = m_listeners.reached(event, target);
+    std::vector<ReachedListeners> reached = m_listeners.reached(event, target);
     if (reached.empty()) return;
-    const std::string payload_json = json_text(payload);
+    std::size_t room = 0;
     for (const ReachedListeners& webview : reached)
-        m_delivery.evaluate(webview.webview_label, emit_script(event, payload_json, webview.ids));
+        room = std::max(room, ids_room(webview.ids.size()));
+    // Written once for all web views; only the identifiers differ between their scripts.
+    std::string head = emit_script_head(event, json_text(payload), room);
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+        std::string script;
+        if (i + 1 == reached.size()) {
+            script = std::move(head);
+        } else {
+            script.reserve(head.size() + room);
+            script.append(head);
+        }
+        append_ids(script, reached[i].ids);
+        m_delivery.evaluate(std::move(reached[i].webview_label), std::move(script));
+    }
 }
 
 }  // namespace velmora::shell

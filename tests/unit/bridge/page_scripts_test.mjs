@@ -463,18 +463,26 @@ test('drag regions', async () => {
 })
 
 test('events reach the listeners named by the native side', () => {
-  const { window, internals } = makePage()
+  const { window, internals, warnings } = makePage()
   const got = []
   const handlerId = internals.transformCallback((event) => got.push({ ...event }))
+  const otherId = internals.transformCallback((event) => got.push({ other: event.id }))
   window.__internal_unstable_listeners_object_id__ = {
-    'shell://resize': { 3: { target: { kind: 'Any' }, handlerId } }
+    'shell://resize': { 3: { target: { kind: 'Any' }, handlerId }, 7: { target: { kind: 'Any' }, handlerId: otherId } }
   }
-  window.__internal_unstable_listeners_function_id__({ event: 'shell://resize', payload: { width: 1 } }, [4, 3])
-  assert.deepEqual(got, [{ event: 'shell://resize', payload: { width: 1 }, id: 3 }])
+  const dispatch = window.__internal_unstable_listeners_function_id__
+  dispatch({ event: 'shell://resize', payload: { width: 1 } }, [4, 3, 7])
+  assert.deepEqual(got, [{ event: 'shell://resize', payload: { width: 1 }, id: 3 }, { other: 7 }])
+  dispatch({ event: 'shell://move', payload: null }, [3])  // no listener object for the event
+  assert.equal(got.length, 2)
 
   window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('shell://resize', 3)
   assert.equal(internals.callbacks.has(handlerId), false)
   assert.ok(window.__internal_unstable_listeners_object_id__['shell://resize'][3])
+  // An emission already on its way finds nothing to call and says so.
+  dispatch({ event: 'shell://resize', payload: { width: 2 } }, [3])
+  assert.equal(got.length, 2)
+  assert.match(warnings.at(-1)[0], new RegExp(`Couldn't find callback id ${handlerId}\\.`))
 })
 
 test('a channel hands messages to onmessage in index order and ends after the last', () => {

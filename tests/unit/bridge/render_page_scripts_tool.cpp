@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     using velmora::shell::EventTarget;
     out["listen"] =
         velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
-    out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {4});
+    out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {9, 4});
     ChannelDataQueue queue;
     out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue, "main"),
                       page_channel_script(55, 0, JsonText{R"({"first":true})"}, queue, "main"),

@@ -115,6 +115,14 @@ TEST(ListenerRegistry, KeepsListenersPerWebViewUntilRemovedOrForgotten) {
     EXPECT_TRUE(registry.listens("e", EventTarget::window("other")));
 }
 
+TEST(EmitScript, ListsEveryIdentifierAndWritesAnyNameAsJson) {
+    const std::string call = "window.__internal_unstable_listeners_function_id__?.(";
+    EXPECT_EQ(emit_script("a-b", "[1]", {0, 4294967295u, 7}),
+              call + R"({ event: "a-b", payload: [1] }, [0,4294967295,7]))");
+    EXPECT_EQ(emit_script("say \"hi\"\n", "null", {}),
+              call + R"({ event: "say \"hi\"\n", payload: null }, []))");
+}
+
 class EventCommands : public ::testing::Test {
   protected:
     ShellFixture shell;
@@ -142,9 +150,13 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
     ASSERT_EQ(scripts_for("main").size(), 1u);
     EXPECT_EQ(scripts_for("main")[0], listen_script("ping", id, EventTarget::any(), 77));
 
-    call("listen",
-         {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "side"}}}, {"handler", 78}},
-         "side");
+    const auto side_id = static_cast<std::uint32_t>(
+        std::stoul(call("listen",
+                        {{"event", "ping"},
+                         {"target", {{"kind", "Window"}, {"label", "side"}}},
+                         {"handler", 78}},
+                        "side")
+                       .json));
     shell.host.evaluated.clear();
 
     EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "ping"}, {"payload", {1, 2}}}).json,
@@ -154,9 +166,9 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
 
     shell.host.evaluated.clear();
     call("emit", {{"event", "ping"}});  // everyone; no payload is null
-    EXPECT_EQ(scripts_for("main").size(), 1u);
-    EXPECT_EQ(scripts_for("side").size(), 1u);
-    EXPECT_NE(scripts_for("side")[0].find("payload: null"), std::string::npos);
+    EXPECT_EQ(scripts_for("main"), std::vector<std::string>{emit_script("ping", "null", {id})});
+    EXPECT_EQ(scripts_for("side"),
+              std::vector<std::string>{emit_script("ping", "null", {side_id})});
 
     call("unlisten", {{"event", "ping"}, {"eventId", id}});
     shell.host.evaluated.clear();
