@@ -176,9 +176,13 @@ void run(const StartupOptions& options) {
     shell::CloseRequests close_requests(events);
     shell::ResourceTable resources;
     shell::MenuBars menu_bars(host);
-    shell::ShellServices shell_services{host,     **gate,    workers,
-                                        delivery, events,    bridge.channel_data(),
-                                        manifest, resources, menu_bars};
+    shell::paths::DirectoryEnvironment directories =
+        shell::paths::process_environment(manifest.identity.identifier);
+    directories.executable_folder = host::executable_folder().value_or("");
+    directories.known_folder = host::known_folder;
+    shell::ShellServices shell_services{
+        host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
+        manifest, resources, menu_bars, directories};
     for (shell::Plugin& group : groups)
         router.register_plugin(
             group.name,

@@ -51,16 +51,65 @@ std::array<std::uint8_t, 16> random_key_bytes() {
     return bytes;
 }
 
-std::optional<std::string> resolve_webview_data_folder(const std::string& identifier) {
-    PWSTR folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-    if (FAILED(result) || folder == nullptr) {
-        CoTaskMemFree(folder);
-        return std::nullopt;
+std::optional<std::string> known_folder(KnownFolder folder) {
+    if (folder == KnownFolder::Temp) {
+        // GetTempPathW's answer ends with a separator and needs at most MAX_PATH + 1 characters.
+        std::wstring path(MAX_PATH + 1, L'\0');
+        const DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0 || length > path.size()) return std::nullopt;
+        path.resize(length);
+        return win32::to_utf8(path);
     }
-    std::string path = win32::to_utf8(folder) + "\\" + identifier;
-    CoTaskMemFree(folder);
-    return path;
+    const KNOWNFOLDERID* id = nullptr;
+    switch (folder) {
+        case KnownFolder::Profile:
+            id = &FOLDERID_Profile;
+            break;
+        case KnownFolder::RoamingAppData:
+            id = &FOLDERID_RoamingAppData;
+            break;
+        case KnownFolder::LocalAppData:
+            id = &FOLDERID_LocalAppData;
+            break;
+        case KnownFolder::Desktop:
+            id = &FOLDERID_Desktop;
+            break;
+        case KnownFolder::Documents:
+            id = &FOLDERID_Documents;
+            break;
+        case KnownFolder::Downloads:
+            id = &FOLDERID_Downloads;
+            break;
+        case KnownFolder::Music:
+            id = &FOLDERID_Music;
+            break;
+        case KnownFolder::Pictures:
+            id = &FOLDERID_Pictures;
+            break;
+        case KnownFolder::Videos:
+            id = &FOLDERID_Videos;
+            break;
+        case KnownFolder::Public:
+            id = &FOLDERID_Public;
+            break;
+        case KnownFolder::Templates:
+            id = &FOLDERID_Templates;
+            break;
+        case KnownFolder::Temp:
+            return std::nullopt;
+    }
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(*id, 0, nullptr, &path);
+    std::optional<std::string> found;
+    if (SUCCEEDED(result) && path != nullptr) found = win32::to_utf8(path);
+    CoTaskMemFree(path);
+    return found;
+}
+
+std::optional<std::string> resolve_webview_data_folder(const std::string& identifier) {
+    auto folder = known_folder(KnownFolder::LocalAppData);
+    if (!folder) return std::nullopt;
+    return *folder + "\\" + identifier;
 }
 
 std::optional<std::string> executable_folder() {

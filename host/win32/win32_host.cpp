@@ -1,6 +1,6 @@
 #include "host/win32/win32_host.hpp"
 
-#include <objbase.h>
+#include <ole2.h>
 
 #include <filesystem>
 
@@ -69,6 +69,7 @@ Status create_data_folder(const std::string& folder) {
 }  // namespace
 
 WindowState::~WindowState() {
+    file_drop.reset();  // before the web view's windows go
     webview.reset();
     if (icon) DestroyIcon(icon);
 }
@@ -83,6 +84,7 @@ Win32Host::~Win32Host() {
     auto windows = std::move(m_windows);
     m_windows.clear();
     for (auto& [label, state] : windows) {
+        state->file_drop.reset();  // while its windows exist
         if (state->hwnd) {
             SetWindowLongPtrW(state->hwnd, GWLP_USERDATA, 0);
             DestroyWindow(state->hwnd);
@@ -165,6 +167,11 @@ Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                 RECT bounds{};
                 GetClientRect(hwnd, &bounds);
                 window.webview->fit(bounds);
+                if (setup.record.drag_drop_enabled)
+                    window.file_drop = std::make_unique<FileDropRegistration>(
+                        hwnd, FileDropTarget::create(hwnd, [&window](const WindowEvent& event) {
+                            window.report(event);
+                        }));
                 finish(Ok{});
                 return S_OK;
             });
@@ -252,8 +259,9 @@ RuntimeProbe default_runtime_probe() {
 }
 
 Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe) {
-    // WebView2 runs its callbacks in this thread's single-threaded apartment.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // WebView2 runs its callbacks in this thread's single-threaded apartment, and the shell's
+    // file drop target needs OLE there as well.
+    const HRESULT com = OleInitialize(nullptr);
     if (FAILED(com)) return fail(win32::system_message(static_cast<unsigned long>(com)));
     HWND task_window = win32::create_task_window();
     if (task_window == nullptr) return fail(win32::system_message(GetLastError()));
