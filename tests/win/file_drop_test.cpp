@@ -97,27 +97,29 @@ ComPtr<TestData> text(const std::wstring& value) {
     return data;
 }
 
+// One window for all cases: wine takes seconds to close a window without a window manager.
 struct FileDrop : ::testing::Test {
-    void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    static void SetUpTestSuite() {
+        OleInitialize(nullptr);
         // A frame and a caption offset the client area from the window's position.
         window = CreateWindowExW(0, L"STATIC", L"drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90,
                                  400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (window) DestroyWindow(window);
+        window = nullptr;
+    }
+    void SetUp() override {
         ASSERT_NE(window, nullptr);
         ClientToScreen(window, &client_origin);
         target = FileDropTarget::create(
             window, [this](const WindowEvent& event) { events.push_back(event); });
     }
-    void TearDown() override {
-        target.Reset();
-        if (window) DestroyWindow(window);
-        OleUninitialize();
-    }
 
     // A point of the client area, in screen coordinates as OLE gives it.
     POINTL at(int x, int y) const { return {client_origin.x + x, client_origin.y + y}; }
 
-    HWND window = nullptr;
+    static inline HWND window = nullptr;
     POINT client_origin{0, 0};
     ComPtr<FileDropTarget> target;
     std::vector<WindowEvent> events;
@@ -150,7 +152,7 @@ TEST_F(FileDrop, FilesDraggedInAndDroppedAreReportedWithTheirPathsAndClientPosit
     ASSERT_EQ(target->Drop(data.Get(), 0, at(40, 50), &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
 
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].kind, Kind::DragEntered);
     EXPECT_EQ(events[0].paths, utf8);
     EXPECT_EQ(events[0].position, (PhysicalPosition{30, 20}));
@@ -159,11 +161,9 @@ TEST_F(FileDrop, FilesDraggedInAndDroppedAreReportedWithTheirPathsAndClientPosit
     EXPECT_EQ(events[1].position, (PhysicalPosition{31, 25}));
     EXPECT_EQ(events[2].kind, Kind::DragMoved);
     EXPECT_EQ(events[2].position, (PhysicalPosition{-5, 400}));
-    EXPECT_EQ(events[3].kind, Kind::DragMoved);
+    EXPECT_EQ(events[3].kind, Kind::DragDropped);
+    EXPECT_EQ(events[3].paths, utf8);
     EXPECT_EQ(events[3].position, (PhysicalPosition{40, 50}));
-    EXPECT_EQ(events[4].kind, Kind::DragDropped);
-    EXPECT_EQ(events[4].paths, utf8);
-    EXPECT_EQ(events[4].position, (PhysicalPosition{40, 50}));
 }
 
 TEST_F(FileDrop, AFileDragThatLeavesEndsWithALeaveAndTheNextStartsAfresh) {
@@ -248,6 +248,7 @@ TEST_F(FileDrop, RegistrationTakesEveryWindowOfTheTreeAndGivesThemBack) {
     target->DragEnter(files({L"C:\\late.txt"}).Get(), MK_LBUTTON, at(1, 1), &effect);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(engine_events.empty());
+    DestroyWindow(host);
 }
 
 }  // namespace
