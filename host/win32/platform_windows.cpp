@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "host/platform.hpp"
 #include "host/win32/random_source.hpp"
@@ -28,6 +29,25 @@ DWORD WINAPI run_work(void* argument) {
         set(GetCurrentThread(), start->name.c_str());
     (*start->work)();
     return 0;
+}
+
+const KNOWNFOLDERID* known_folder_id(KnownFolder folder) {
+    static const std::pair<KnownFolder, const KNOWNFOLDERID*> k_ids[] = {
+        {KnownFolder::Profile, &FOLDERID_Profile},
+        {KnownFolder::RoamingAppData, &FOLDERID_RoamingAppData},
+        {KnownFolder::LocalAppData, &FOLDERID_LocalAppData},
+        {KnownFolder::Desktop, &FOLDERID_Desktop},
+        {KnownFolder::Documents, &FOLDERID_Documents},
+        {KnownFolder::Downloads, &FOLDERID_Downloads},
+        {KnownFolder::Music, &FOLDERID_Music},
+        {KnownFolder::Pictures, &FOLDERID_Pictures},
+        {KnownFolder::Videos, &FOLDERID_Videos},
+        {KnownFolder::Public, &FOLDERID_Public},
+        {KnownFolder::Templates, &FOLDERID_Templates},
+    };
+    for (const auto& [which, id] : k_ids)
+        if (which == folder) return id;
+    return nullptr;
 }
 
 }  // namespace
@@ -60,44 +80,8 @@ std::optional<std::string> known_folder(KnownFolder folder) {
         path.resize(length);
         return win32::to_utf8(path);
     }
-    const KNOWNFOLDERID* id = nullptr;
-    switch (folder) {
-        case KnownFolder::Profile:
-            id = &FOLDERID_Profile;
-            break;
-        case KnownFolder::RoamingAppData:
-            id = &FOLDERID_RoamingAppData;
-            break;
-        case KnownFolder::LocalAppData:
-            id = &FOLDERID_LocalAppData;
-            break;
-        case KnownFolder::Desktop:
-            id = &FOLDERID_Desktop;
-            break;
-        case KnownFolder::Documents:
-            id = &FOLDERID_Documents;
-            break;
-        case KnownFolder::Downloads:
-            id = &FOLDERID_Downloads;
-            break;
-        case KnownFolder::Music:
-            id = &FOLDERID_Music;
-            break;
-        case KnownFolder::Pictures:
-            id = &FOLDERID_Pictures;
-            break;
-        case KnownFolder::Videos:
-            id = &FOLDERID_Videos;
-            break;
-        case KnownFolder::Public:
-            id = &FOLDERID_Public;
-            break;
-        case KnownFolder::Templates:
-            id = &FOLDERID_Templates;
-            break;
-        case KnownFolder::Temp:
-            return std::nullopt;
-    }
+    const KNOWNFOLDERID* id = known_folder_id(folder);
+    if (id == nullptr) return std::nullopt;
     PWSTR path = nullptr;
     const HRESULT result = SHGetKnownFolderPath(*id, 0, nullptr, &path);
     std::optional<std::string> found;
