@@ -62,7 +62,7 @@ Result<Json> join(CommandContext&, PathsArgs args) {
 Result<Json> resolve(CommandContext&, PathsArgs args) {
     std::error_code error;
     const std::filesystem::path working = std::filesystem::current_path(error);
-    // As UTF-8 text on every system (string() would give Windows' ANSI code page).
+    // UTF-8 whatever narrow encoding the standard library assumes for path::string().
     const std::u8string folder = error ? std::u8string() : working.u8string();
     return Json(paths::resolve(paths::k_native_style, args.paths,
                                std::string(folder.begin(), folder.end())));
