@@ -56,6 +56,7 @@ bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest
     settings.use_https_scheme = record.use_https_scheme;
     settings.freeze_prototype = manifest.app.security.freeze_prototype;
     settings.shared_script_world = !platform.bridge_script_world;
+    settings.drag_drop_enabled = record.drag_drop_enabled;
     settings.message_handler_name = host::k_message_handler_name;
     settings.path_separator = platform.path_separator;
     settings.path_delimiter = platform.path_delimiter;
