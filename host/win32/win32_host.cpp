@@ -69,7 +69,6 @@ Status create_data_folder(const std::string& folder) {
 }  // namespace
 
 WindowState::~WindowState() {
-    file_drop.reset();  // before the web view's windows go
     webview.reset();
     if (icon) DestroyIcon(icon);
 }
@@ -84,7 +83,6 @@ Win32Host::~Win32Host() {
     auto windows = std::move(m_windows);
     m_windows.clear();
     for (auto& [label, state] : windows) {
-        state->file_drop.reset();  // while its windows exist
         if (state->hwnd) {
             SetWindowLongPtrW(state->hwnd, GWLP_USERDATA, 0);
             DestroyWindow(state->hwnd);
@@ -167,11 +165,6 @@ Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                 RECT bounds{};
                 GetClientRect(hwnd, &bounds);
                 window.webview->fit(bounds);
-                if (setup.record.drag_drop_enabled)
-                    window.file_drop = std::make_unique<FileDropRegistration>(
-                        hwnd, FileDropTarget::create(hwnd, [&window](const WindowEvent& event) {
-                            window.report(event);
-                        }));
                 finish(Ok{});
                 return S_OK;
             });
@@ -259,8 +252,9 @@ RuntimeProbe default_runtime_probe() {
 }
 
 Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe) {
-    // WebView2 runs its callbacks in this thread's single-threaded apartment, and the shell's
-    // file drop target needs OLE there as well.
+    // WebView2 runs its callbacks in this thread's single-threaded apartment. OLE rather than
+    // bare COM: the part of the web view that lives in this process may take part in drag and
+    // drop, which needs OLE on its thread, and costs nothing when it does not.
     const HRESULT com = OleInitialize(nullptr);
     if (FAILED(com)) return fail(win32::system_message(static_cast<unsigned long>(com)));
     HWND task_window = win32::create_task_window();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/win32/file_drop_registration.hpp"
 #include "host/win32/webview2_binding.hpp"
 #include "host/win32/win32_desktop.hpp"
 
@@ -88,8 +87,6 @@ struct WindowState {
     WebViewHooks hooks;
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
-    // The shell's file drop target on the web view's windows, while the record enables drags.
-    std::unique_ptr<FileDropRegistration> file_drop;
 
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
