@@ -56,6 +56,7 @@ bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest
     settings.use_https_scheme = record.use_https_scheme;
     settings.freeze_prototype = manifest.app.security.freeze_prototype;
     settings.shared_script_world = !platform.bridge_script_world;
+    settings.drag_drop_enabled = record.drag_drop_enabled;
     settings.message_handler_name = host::k_message_handler_name;
     settings.path_separator = platform.path_separator;
     settings.path_delimiter = platform.path_delimiter;
@@ -176,9 +177,13 @@ void run(const StartupOptions& options) {
     shell::CloseRequests close_requests(events);
     shell::ResourceTable resources;
     shell::MenuBars menu_bars(host);
-    shell::ShellServices shell_services{host,     **gate,    workers,
-                                        delivery, events,    bridge.channel_data(),
-                                        manifest, resources, menu_bars};
+    shell::paths::DirectoryEnvironment directories =
+        shell::paths::process_environment(manifest.identity.identifier);
+    directories.executable_folder = host::executable_folder().value_or("");
+    directories.known_folder = host::known_folder;
+    shell::ShellServices shell_services{
+        host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
+        manifest, resources, menu_bars, directories};
     for (shell::Plugin& group : groups)
         router.register_plugin(
             group.name,

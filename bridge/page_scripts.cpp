@@ -17,6 +17,7 @@ extern const std::string_view webview_ipc_js;
 extern const std::string_view webview_ipc_world_js;
 extern const std::string_view key_holder_js;
 extern const std::string_view key_holder_shared_world_js;
+extern const std::string_view file_drag_shared_world_js;
 }  // namespace velmora::bridge::scripts
 
 namespace velmora::bridge {
@@ -110,6 +111,8 @@ std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& s
     if (!settings.shared_script_world)
         out.push_back(render_webview_layer_world_script(settings.message_handler_name));
     out.push_back(render_key_holder_script(settings));
+    if (settings.shared_script_world && settings.drag_drop_enabled)
+        out.emplace_back(scripts::file_drag_shared_world_js);
     return out;
 }
 

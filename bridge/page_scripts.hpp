@@ -17,6 +17,8 @@ struct PageScriptSettings {
     bool freeze_prototype = false;
     // The engine runs the bridge's scripts in the page's own world (WebView2), not in one apart.
     bool shared_script_world = false;
+    // The window reports files dragged into it (the window record's `dragDropEnabled`).
+    bool drag_drop_enabled = false;
     std::string message_handler_name;
     std::string path_separator;
     std::string path_delimiter;
@@ -46,7 +48,8 @@ std::string render_webview_layer_script();
 std::string render_webview_layer_world_script(std::string_view handler_name);
 
 // What goes into the bridge's world, in injection order: the web view layer's world script, then
-// the key holder; with `shared_script_world`, the key holder alone, which posts by itself.
+// the key holder; with `shared_script_world`, the key holder, which posts by itself, then, with
+// `drag_drop_enabled`, the script that takes file drags from the page and reports them.
 std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& settings);
 
 }  // namespace velmora::bridge

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host.hpp"
+#include "host/known_folder.hpp"
 #include "support/result.hpp"
 
 namespace velmora::host {
@@ -30,6 +31,10 @@ Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe);
 
 // The per-user folder in which the web view keeps its profile, named after `identifier`.
 std::optional<std::string> resolve_webview_data_folder(const std::string& identifier);
+
+// The path of a Windows known folder; nullopt where the system has none (every system but
+// Windows). Callable from any thread.
+std::optional<std::string> known_folder(KnownFolder folder);
 
 // The folder that holds the running executable, when it can be determined.
 std::optional<std::string> executable_folder();

@@ -56,6 +56,7 @@ class CommandContext {
     ResourceTable& resources() { return m_services.resources; }
     // The menus the windows show as their menu bars. Event-loop thread only.
     MenuBars& menu_bars() { return m_services.menu_bars; }
+    const paths::DirectoryEnvironment& directories() const { return m_services.directories; }
     // The calling window, nullptr when it is gone. Event-loop thread only.
     host::Window* window() { return m_services.host.window(window_label()); }
 

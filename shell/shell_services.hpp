@@ -4,6 +4,7 @@
 #include "host/host.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/permissions/permission_gate.hpp"
+#include "shell/path_group/base_directories.hpp"
 #include "support/worker_pool.hpp"
 
 namespace velmora::shell {
@@ -23,6 +24,8 @@ struct ShellServices {
     const manifest::AppManifest& manifest;
     ResourceTable& resources;
     MenuBars& menu_bars;
+    // Where the base directories of the path group lie.
+    const paths::DirectoryEnvironment& directories;
 };
 
 }  // namespace velmora::shell

@@ -69,6 +69,10 @@ std::optional<std::string> resolve_webview_data_folder(const std::string& identi
     return webview_data_folder(environment("XDG_DATA_HOME"), environment("HOME"), identifier);
 }
 
+std::optional<std::string> known_folder(KnownFolder) {
+    return std::nullopt;
+}
+
 std::optional<std::string> executable_folder() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "host/platform.hpp"
 #include "host/win32/random_source.hpp"
@@ -30,6 +31,25 @@ DWORD WINAPI run_work(void* argument) {
     return 0;
 }
 
+const KNOWNFOLDERID* known_folder_id(KnownFolder folder) {
+    static const std::pair<KnownFolder, const KNOWNFOLDERID*> k_ids[] = {
+        {KnownFolder::Profile, &FOLDERID_Profile},
+        {KnownFolder::RoamingAppData, &FOLDERID_RoamingAppData},
+        {KnownFolder::LocalAppData, &FOLDERID_LocalAppData},
+        {KnownFolder::Desktop, &FOLDERID_Desktop},
+        {KnownFolder::Documents, &FOLDERID_Documents},
+        {KnownFolder::Downloads, &FOLDERID_Downloads},
+        {KnownFolder::Music, &FOLDERID_Music},
+        {KnownFolder::Pictures, &FOLDERID_Pictures},
+        {KnownFolder::Videos, &FOLDERID_Videos},
+        {KnownFolder::Public, &FOLDERID_Public},
+        {KnownFolder::Templates, &FOLDERID_Templates},
+    };
+    for (const auto& [which, id] : k_ids)
+        if (which == folder) return id;
+    return nullptr;
+}
+
 }  // namespace
 
 Status run_on_thread(const std::string& name, std::size_t stack_size,
@@ -51,16 +71,29 @@ std::array<std::uint8_t, 16> random_key_bytes() {
     return bytes;
 }
 
-std::optional<std::string> resolve_webview_data_folder(const std::string& identifier) {
-    PWSTR folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-    if (FAILED(result) || folder == nullptr) {
-        CoTaskMemFree(folder);
-        return std::nullopt;
+std::optional<std::string> known_folder(KnownFolder folder) {
+    if (folder == KnownFolder::Temp) {
+        // GetTempPathW's answer ends with a separator and needs at most MAX_PATH + 1 characters.
+        std::wstring path(MAX_PATH + 1, L'\0');
+        const DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0 || length > path.size()) return std::nullopt;
+        path.resize(length);
+        return win32::to_utf8(path);
     }
-    std::string path = win32::to_utf8(folder) + "\\" + identifier;
-    CoTaskMemFree(folder);
-    return path;
+    const KNOWNFOLDERID* id = known_folder_id(folder);
+    if (id == nullptr) return std::nullopt;
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(*id, 0, nullptr, &path);
+    std::optional<std::string> found;
+    if (SUCCEEDED(result) && path != nullptr) found = win32::to_utf8(path);
+    CoTaskMemFree(path);
+    return found;
+}
+
+std::optional<std::string> resolve_webview_data_folder(const std::string& identifier) {
+    auto folder = known_folder(KnownFolder::LocalAppData);
+    if (!folder) return std::nullopt;
+    return *folder + "\\" + identifier;
 }
 
 std::optional<std::string> executable_folder() {

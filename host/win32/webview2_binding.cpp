@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/win32/file_drag_message.hpp"
 #include "host/win32/wide_text.hpp"
 
 namespace velmora::host::win32 {
@@ -167,6 +168,7 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
     const WindowSetup& setup, const WebViewHooks& hooks, PostTask post) {
     std::unique_ptr<WebViewBinding> binding(new WebViewBinding());
     binding->m_label = setup.record.label;
+    binding->m_drag_drop_enabled = setup.record.drag_drop_enabled;
     binding->m_hooks = &hooks;
     binding->m_post = std::move(post);
     binding->m_environment = std::move(environment);
@@ -273,7 +275,8 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
 }
 
 // The channel script posts { message } with the page's message text, or { bodyTickets } with
-// tickets for the bodies it will send. The document's address comes from the engine.
+// tickets for the bodies it will send; the file drag script posts { fileDrag, ... }. The
+// document's address comes from the engine.
 HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoTaskString json;
     CoTaskString source;
@@ -289,6 +292,12 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
             list.push_back(ticket.get<std::string>());
         }
         m_hooks->body_tickets(m_label, std::move(list));
+        return S_OK;
+    }
+    if (value.contains("fileDrag")) {
+        // Refused unless the window reports file drags: its page gets no such script then.
+        if (!m_drag_drop_enabled || !m_hooks->window_event) return S_OK;
+        if (auto event = file_drag_event(value, args)) m_hooks->window_event(m_label, *event);
         return S_OK;
     }
     const auto message = value.find("message");

@@ -1,6 +1,7 @@
 #pragma once
 // One WebView2 web view bound to the core: its settings, the page scripts, the bridge endpoint
-// answered through WebResourceRequested, the message channel, script evaluation.
+// answered through WebResourceRequested, the message channel (with the page's file drags),
+// script evaluation.
 #include <windows.h>
 
 #include <functional>
@@ -42,6 +43,7 @@ class WebViewBinding {
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
     std::string m_label;
+    bool m_drag_drop_enabled = false;
     const WebViewHooks* m_hooks = nullptr;
     PostTask m_post;
     ComPtr<ICoreWebView2Environment> m_environment;

@@ -1,6 +1,6 @@
 #include "host/win32/win32_host.hpp"
 
-#include <objbase.h>
+#include <ole2.h>
 
 #include <filesystem>
 
@@ -252,8 +252,10 @@ RuntimeProbe default_runtime_probe() {
 }
 
 Result<std::unique_ptr<Host>> create_event_loop(const RuntimeProbe& probe) {
-    // WebView2 runs its callbacks in this thread's single-threaded apartment.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // WebView2 runs its callbacks in this thread's single-threaded apartment. OLE rather than
+    // bare COM: the part of the web view that lives in this process may take part in drag and
+    // drop, which needs OLE on its thread, and costs nothing when it does not.
+    const HRESULT com = OleInitialize(nullptr);
     if (FAILED(com)) return fail(win32::system_message(static_cast<unsigned long>(com)));
     HWND task_window = win32::create_task_window();
     if (task_window == nullptr) return fail(win32::system_message(GetLastError()));

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -16,7 +15,7 @@ constexpr const char* k_unknown = "unknown path";
 
 // Normal form without a trailing separator.
 std::string clean(std::string_view path) {
-    std::string normal = normalize(path);
+    std::string normal = normalize(PathStyle::Posix, path);
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal;
 }
@@ -24,7 +23,7 @@ std::string clean(std::string_view path) {
 std::optional<std::string> absolute_variable(const DirectoryEnvironment& env, const char* name) {
     auto value = env.variable(name);
     // The conventions ignore relative values.
-    if (!value || !is_absolute(*value)) return std::nullopt;
+    if (!value || !is_absolute(PathStyle::Posix, *value)) return std::nullopt;
     return value;
 }
 
@@ -40,7 +39,7 @@ Result<std::string> xdg_home(const DirectoryEnvironment& env, const char* variab
     if (auto value = absolute_variable(env, variable)) return clean(*value);
     auto base = home(env);
     if (!base) return base;
-    return join({*base, fallback});
+    return join(PathStyle::Posix, {*base, fallback});
 }
 
 // A user directory: the variable itself, else its line in user-dirs.dirs, written as
@@ -50,7 +49,7 @@ std::optional<std::string> user_directory(const DirectoryEnvironment& env, const
     auto config = xdg_home(env, "XDG_CONFIG_HOME", ".config");
     auto home_folder = home(env);
     if (!config || !home_folder) return std::nullopt;
-    auto text = env.read_file(join({*config, "user-dirs.dirs"}));
+    auto text = env.read_file(join(PathStyle::Posix, {*config, "user-dirs.dirs"}));
     if (!text) return std::nullopt;
     std::istringstream lines(*text);
     std::string line;
@@ -61,7 +60,7 @@ std::optional<std::string> user_directory(const DirectoryEnvironment& env, const
         std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
         if (value.starts_with("$HOME")) {
             value = *home_folder + value.substr(5);
-        } else if (!is_absolute(value)) {
+        } else if (!is_absolute(PathStyle::Posix, value)) {
             return std::nullopt;
         }
         return clean(value);
@@ -78,33 +77,10 @@ Result<std::string> user_directory_or_unknown(const DirectoryEnvironment& env,
 
 Result<std::string> under(Result<std::string> base, std::string_view child) {
     if (!base) return base;
-    return join({*base, std::string(child)});
+    return join(PathStyle::Posix, {*base, std::string(child)});
 }
 
-}  // namespace
-
-DirectoryEnvironment process_environment(std::string app_identifier) {
-    DirectoryEnvironment env;
-    env.variable = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value || !*value) return std::nullopt;
-        return std::string(value);
-    };
-    env.read_file = [](const std::string& path) -> std::optional<std::string> {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) return std::nullopt;
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) env.executable_folder = executable.parent_path().string();
-    env.app_identifier = std::move(app_identifier);
-    return env;
-}
-
-Result<std::string> base_directory(std::string_view name, const DirectoryEnvironment& env) {
+Result<std::string> xdg_base_directory(std::string_view name, const DirectoryEnvironment& env) {
     const auto data = [&] { return xdg_home(env, "XDG_DATA_HOME", ".local/share"); };
     const auto config = [&] { return xdg_home(env, "XDG_CONFIG_HOME", ".config"); };
     const auto cache = [&] { return xdg_home(env, "XDG_CACHE_HOME", ".cache"); };
@@ -150,6 +126,80 @@ Result<std::string> base_directory(std::string_view name, const DirectoryEnviron
     for (const auto& [directory, variable] : k_user_directories)
         if (name == directory) return user_directory_or_unknown(env, variable);
     return fail("unknown base directory `" + std::string(name) + "`");
+}
+
+// Windows keeps the application's settings and data in the roaming application data folder, and
+// what belongs to this machine (caches, logs) in the local one.
+Result<std::string> windows_base_directory(std::string_view name, const DirectoryEnvironment& env) {
+    using host::KnownFolder;
+    const auto known = [&](KnownFolder folder) -> Result<std::string> {
+        auto path = env.known_folder ? env.known_folder(folder) : std::nullopt;
+        if (!path || !is_absolute(PathStyle::Windows, *path)) return fail(k_unknown);
+        return resolve(PathStyle::Windows, {*path}, "");
+    };
+    const auto app = [&](KnownFolder folder) -> Result<std::string> {
+        auto base = known(folder);
+        if (!base) return base;
+        return join(PathStyle::Windows, {*base, env.app_identifier});
+    };
+    static constexpr std::array<std::pair<std::string_view, KnownFolder>, 14> k_folders{{
+        {"Home", KnownFolder::Profile},
+        {"Config", KnownFolder::RoamingAppData},
+        {"Data", KnownFolder::RoamingAppData},
+        {"LocalData", KnownFolder::LocalAppData},
+        {"Cache", KnownFolder::LocalAppData},
+        {"Desktop", KnownFolder::Desktop},
+        {"Document", KnownFolder::Documents},
+        {"Download", KnownFolder::Downloads},
+        {"Audio", KnownFolder::Music},
+        {"Picture", KnownFolder::Pictures},
+        {"Video", KnownFolder::Videos},
+        {"Public", KnownFolder::Public},
+        {"Template", KnownFolder::Templates},
+        {"Temp", KnownFolder::Temp},
+    }};
+    for (const auto& [directory, folder] : k_folders)
+        if (name == directory) return known(folder);
+    if (name == "AppConfig" || name == "AppData") return app(KnownFolder::RoamingAppData);
+    if (name == "AppLocalData" || name == "AppCache") return app(KnownFolder::LocalAppData);
+    if (name == "AppLog") {
+        auto base = app(KnownFolder::LocalAppData);
+        if (!base) return base;
+        return join(PathStyle::Windows, {*base, "logs"});
+    }
+    if (name == "Resource") {
+        if (env.executable_folder.empty()) return fail(k_unknown);
+        return env.executable_folder;
+    }
+    if (name == "Font" || name == "Executable" || name == "Runtime") return fail(k_unknown);
+    return fail("unknown base directory `" + std::string(name) + "`");
+}
+
+}  // namespace
+
+DirectoryEnvironment process_environment(std::string app_identifier) {
+    DirectoryEnvironment env;
+    env.variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value || !*value) return std::nullopt;
+        return std::string(value);
+    };
+    env.read_file = [](const std::string& path) -> std::optional<std::string> {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return std::nullopt;
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    env.known_folder = [](host::KnownFolder) -> std::optional<std::string> { return std::nullopt; };
+    env.app_identifier = std::move(app_identifier);
+    return env;
+}
+
+Result<std::string> base_directory(PathStyle style, std::string_view name,
+                                   const DirectoryEnvironment& env) {
+    return style == PathStyle::Windows ? windows_base_directory(name, env)
+                                       : xdg_base_directory(name, env);
 }
 
 }  // namespace velmora::shell::paths

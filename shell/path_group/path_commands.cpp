@@ -36,42 +36,45 @@ struct DirectoryArgs {
 };
 
 Result<Json> basename(CommandContext&, BasenameArgs args) {
-    return Json(paths::basename(args.path, args.ext));
+    return Json(paths::basename(paths::k_native_style, args.path, args.ext));
 }
 
 Result<Json> dirname(CommandContext&, PathArgs args) {
-    return Json(paths::dirname(args.path));
+    return Json(paths::dirname(paths::k_native_style, args.path));
 }
 
 Result<Json> extname(CommandContext&, PathArgs args) {
-    return Json(paths::extname(args.path));
+    return Json(paths::extname(paths::k_native_style, args.path));
 }
 
 Result<Json> is_absolute(CommandContext&, PathArgs args) {
-    return Json(paths::is_absolute(args.path));
+    return Json(paths::is_absolute(paths::k_native_style, args.path));
 }
 
 Result<Json> normalize(CommandContext&, PathArgs args) {
-    return Json(paths::normalize(args.path));
+    return Json(paths::normalize(paths::k_native_style, args.path));
 }
 
 Result<Json> join(CommandContext&, PathsArgs args) {
-    return Json(paths::join(args.paths));
+    return Json(paths::join(paths::k_native_style, args.paths));
 }
 
 Result<Json> resolve(CommandContext&, PathsArgs args) {
     std::error_code error;
     const std::filesystem::path working = std::filesystem::current_path(error);
-    return Json(paths::resolve(args.paths, error ? "/" : working.string()));
+    // UTF-8 whatever narrow encoding the standard library assumes for path::string().
+    const std::u8string folder = error ? std::u8string() : working.u8string();
+    return Json(paths::resolve(paths::k_native_style, args.paths,
+                               std::string(folder.begin(), folder.end())));
 }
 
 // The base directory, with `path` below it when given.
 Result<Json> resolve_directory(CommandContext& context, DirectoryArgs args) {
-    const auto env = paths::process_environment(context.manifest().identity.identifier);
-    Result<std::string> base = paths::base_directory(args.directory, env);
+    Result<std::string> base =
+        paths::base_directory(paths::k_native_style, args.directory, context.directories());
     if (!base) return Failure{base.error()};
     if (!args.path || args.path->empty()) return Json(*base);
-    return Json(paths::join({*base, *args.path}));
+    return Json(paths::join(paths::k_native_style, {*base, *args.path}));
 }
 
 }  // namespace

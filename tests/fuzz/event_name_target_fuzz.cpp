@@ -38,8 +38,9 @@ struct Shell {
     manifest::AppManifest manifest = manifest::build_manifest().value();
     shell::ResourceTable resources;
     shell::MenuBars menu_bars{host};
-    shell::ShellServices services{host,         *gate,    workers,   delivery, events,
-                                  channel_data, manifest, resources, menu_bars};
+    shell::paths::DirectoryEnvironment directories = shell::paths::process_environment("fuzz");
+    shell::ShellServices services{host,         *gate,    workers,   delivery,  events,
+                                  channel_data, manifest, resources, menu_bars, directories};
     bridge::CommandHandler handler =
         shell::table_handler("event", shell::event_commands(), services);
 };

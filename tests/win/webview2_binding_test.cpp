@@ -293,6 +293,77 @@ class FakeMessageArgs : public Fake<StubICoreWebView2WebMessageReceivedEventArgs
     std::string m_json;
 };
 
+class FakeFile : public Fake<StubICoreWebView2File> {
+  public:
+    explicit FakeFile(std::wstring path) : m_path(std::move(path)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid != IID_ICoreWebView2File) return Fake::QueryInterface(iid, object);
+        AddRef();
+        *object = static_cast<ICoreWebView2File*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* out) override { return copy_out(m_path, out); }
+
+  private:
+    std::wstring m_path;
+};
+
+class FakeObjects : public Fake<StubICoreWebView2ObjectCollectionView> {
+  public:
+    explicit FakeObjects(std::vector<IUnknown*> objects) : m_objects(std::move(objects)) {}
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+        *count = static_cast<UINT32>(m_objects.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** out) override {
+        m_objects.at(index)->AddRef();
+        *out = m_objects[index];
+        return S_OK;
+    }
+
+  private:
+    std::vector<IUnknown*> m_objects;
+};
+
+// A message with objects handed over beside it, as runtimes that have the newer arguments give.
+class FakeMessageWithObjects : public Fake<StubICoreWebView2WebMessageReceivedEventArgs2> {
+  public:
+    FakeMessageWithObjects(std::string json, FakeObjects& objects)
+        : m_json(std::move(json)), m_objects(objects) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid != IID_ICoreWebView2WebMessageReceivedEventArgs2)
+            return Fake::QueryInterface(iid, object);
+        AddRef();
+        *object = static_cast<ICoreWebView2WebMessageReceivedEventArgs2*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        return copy_out(L"http://127.0.0.1:47800/", out);
+    }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+        return copy_out(to_wide(m_json), out);
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_AdditionalObjects(ICoreWebView2ObjectCollectionView** out) override {
+        m_objects.AddRef();
+        *out = &m_objects;
+        return S_OK;
+    }
+
+  private:
+    std::string m_json;
+    FakeObjects& m_objects;
+};
+
+std::string describe(const WindowEvent& event) {
+    const char* kinds[] = {"resized", "moved", "destroyed", "focused", "blurred", "scale",
+                           "theme",   "enter", "over",      "drop",    "leave"};
+    std::string text = kinds[static_cast<int>(event.kind)];
+    text += " " + std::to_string(event.position.x) + "," + std::to_string(event.position.y);
+    for (const std::string& path : event.paths) text += " " + path;
+    return text;
+}
+
 class WebViewBindingTest : public ::testing::Test {
   protected:
     WebViewBindingTest() {
@@ -454,6 +525,73 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     EXPECT_EQ(messages,
               (std::vector<std::string>{R"(main|{"cmd":"greet"}|http://127.0.0.1:47800/)"}));
     EXPECT_EQ(tickets, (std::vector<std::vector<std::string>>{{"a1", "b2"}}));
+}
+
+TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
+    std::vector<std::string> events;
+    hooks.window_event = [&](const std::string& label, const WindowEvent& event) {
+        events.push_back(label + " " + describe(event));
+    };
+    hooks.posted_message = [&](const std::string&, std::string message, std::string) {
+        events.push_back("posted " + message);
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+
+    const char* posts[] = {
+        R"({"fileDrag":"enter","x":16,"y":30})",
+        R"({"fileDrag":"over","x":-3,"y":60})",
+        R"({"fileDrag":"leave"})",
+        // Malformed: nothing reaches the core.
+        R"({"fileDrag":"sideways","x":1,"y":1})",
+        R"({"fileDrag":"over","x":1.5,"y":2})",
+        R"({"fileDrag":"over","x":4294967296,"y":0})",
+        R"({"fileDrag":"enter","x":1})",
+        R"({"fileDrag":7,"message":"hi"})",
+        // A runtime that hands no objects over: the drop still comes, without paths.
+        R"({"fileDrag":"drop","x":5,"y":6})",
+    };
+    for (const char* json : posts) {
+        FakeMessageArgs args("http://127.0.0.1:47800/", json);
+        EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
+    }
+
+    // Two files, and an object that is no file, which is passed by.
+    FakeFile first(L"C:\\Users\\Zo\u00eb\\na\u00efve.txt");
+    FakeFile second(L"\\\\server\\share\\\u6587.png");
+    FakeObjects other({});
+    FakeObjects objects({&first, &other, &second});
+    FakeMessageWithObjects drop(R"({"fileDrag":"drop","x":47,"y":60})", objects);
+    EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
+
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "main enter 16,30",
+                          "main over -3,60",
+                          "main leave 0,0",
+                          "main drop 5,6",
+                          "main drop 47,60 C:\\Users\\Zo\xc3\xab\\na\xc3\xafve.txt "
+                          "\\\\server\\share\\\xe6\x96\x87.png",
+                      }));
+    // Every reference taken on the engine's objects was given back.
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 1u);
+    EXPECT_EQ(objects.references, 1u);
+}
+
+TEST_F(WebViewBindingTest, FileDragMessagesAreIgnoredWhenTheRecordTurnsDragsOff) {
+    setup.record.drag_drop_enabled = false;
+    int reported = 0;
+    hooks.window_event = [&](const std::string&, const WindowEvent&) { ++reported; };
+    hooks.posted_message = [&](const std::string&, std::string, std::string) { ++reported; };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FakeFile file(L"C:\\a.txt");
+    FakeObjects objects({&file});
+    FakeMessageWithObjects drop(R"({"fileDrag":"drop","x":1,"y":2})", objects);
+    FakeMessageArgs enter("http://127.0.0.1:47800/", R"({"fileDrag":"enter","x":1,"y":2})");
+    EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
+    EXPECT_EQ(webview.message_received->Invoke(&webview, &enter), S_OK);
+    EXPECT_EQ(reported, 0);
 }
 
 TEST_F(WebViewBindingTest, ANewDocumentIsReported) {

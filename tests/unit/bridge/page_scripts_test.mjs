@@ -543,12 +543,12 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
 // WebView2's one script world: the key holder first, then the web view layer and the page
 // scripts, then the page's own code, which may replace any built-in. Built-ins the page could
 // replace are per window (the context's own, or classes made here), never the test's.
-function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false }) {
-  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [] }
+function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false, drop = true }) {
+  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [], drags: [], pixelRatio: 1 }
   const listeners = []
   class PageEventTarget {
-    addEventListener(type, listener) {
-      listeners.push({ type, listener })
+    addEventListener(type, listener, options) {
+      listeners.push({ type, listener, capture: options === true || Boolean(options && options.capture) })
     }
     dispatchEvent(event) {
       for (const entry of listeners.slice()) if (entry.type === event.type) entry.listener(event)
@@ -566,6 +566,86 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     get detail() {
       return this.#detail
     }
+  }
+  // The engine's drag events; what a listener did to one is kept beside it.
+  const eventState = new WeakMap()
+  class PageEvent {
+    constructor(type) {
+      this.type = type
+      eventState.set(this, { prevented: false, stopped: false, stoppedHere: false })
+    }
+    preventDefault() {
+      eventState.get(this).prevented = true
+    }
+    stopPropagation() {
+      eventState.get(this).stopped = true
+    }
+    stopImmediatePropagation() {
+      Object.assign(eventState.get(this), { stopped: true, stoppedHere: true })
+    }
+  }
+  class PageMouseEvent extends PageEvent {
+    #x
+    #y
+    constructor(type, x, y) {
+      super(type)
+      this.#x = x
+      this.#y = y
+    }
+    get clientX() {
+      return this.#x
+    }
+    get clientY() {
+      return this.#y
+    }
+  }
+  const dropEffects = new WeakMap()
+  class PageDataTransfer {
+    #types
+    #files
+    constructor(types, files) {
+      this.#types = types
+      this.#files = files
+      dropEffects.set(this, 'none')
+    }
+    get types() {
+      return Object.freeze(this.#types.slice())
+    }
+    get files() {
+      return this.#files
+    }
+    get dropEffect() {
+      return dropEffects.get(this)
+    }
+    set dropEffect(value) {
+      dropEffects.set(this, value)
+    }
+  }
+  class PageDragEvent extends PageMouseEvent {
+    #data
+    constructor(type, x, y, data) {
+      super(type, x, y)
+      this.#data = data
+    }
+    get dataTransfer() {
+      return this.#data
+    }
+  }
+  // A drag event for an element of the page: the window's capture listeners first, then, unless
+  // propagation was stopped, the rest (the page's handlers on the element and as it bubbles).
+  page.drag = (type, { x = 0, y = 0, types = ['Files'], files = null } = {}) => {
+    const data = new PageDataTransfer(types, files)
+    const event = new PageDragEvent(type, x, y, data)
+    const state = eventState.get(event)
+    for (const capture of [true, false]) {
+      for (const entry of listeners.slice()) {
+        if (entry.type !== type || entry.capture !== capture) continue
+        entry.listener(event)
+        if (state.stoppedHere) break
+      }
+      if (state.stopped) break
+    }
+    return { prevented: state.prevented, stopped: state.stopped, dropEffect: dropEffects.get(data) }
   }
   class PageHeaders extends Headers {}
   class PageResponse {
@@ -598,6 +678,10 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     Blob,
     EventTarget: PageEventTarget,
     CustomEvent: PageCustomEvent,
+    Event: PageEvent,
+    MouseEvent: PageMouseEvent,
+    DragEvent: PageDragEvent,
+    DataTransfer: PageDataTransfer,
     document: { addEventListener() {} },
     fetch: (url, init) =>
       new ContextPromise((resolve, reject) => {
@@ -623,18 +707,24 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
         postMessage: (message) => {
           const copy = JSON.parse(engineStringify(message))
           if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
+          else if (copy.fileDrag) page.drags.push(copy)
           else page.posted.push(copy.message)
+        },
+        // The objects go over as they are, beside the message.
+        postMessageWithAdditionalObjects: (message, objects) => {
+          page.drags.push({ ...JSON.parse(engineStringify(message)), objects })
         }
       }
     }
   })
+  Object.defineProperty(context, 'devicePixelRatio', { get: () => page.pixelRatio, configurable: true })
   vm.createContext(context)
   vm.runInContext(`var window = globalThis; var self = globalThis; var top = ${frame ? '{}' : 'globalThis'}`, context)
   ContextPromise = vm.runInContext('Promise', context)
   // The engine's responses inherit from the window's Object.prototype, as in a browser.
   Object.setPrototypeOf(PageResponse.prototype, vm.runInContext('Object.prototype', context))
   const engineStringify = vm.runInContext('JSON.stringify', context)
-  const scripts = render(['windows', '0', 'shared'])
+  const scripts = render(['windows', '0', 'shared', drop ? 'drop' : 'nodrop'])
   for (const script of holder ? [holder] : scripts.world) vm.runInContext(script, context)
   vm.runInContext(scripts.layer, context)
   for (const script of scripts.page) vm.runInContext(script, context)
@@ -875,4 +965,112 @@ test('in WebView2\'s one world the key holder reads nothing the page settles a r
   await waitFor(() => page.posted.length === 1)
   assert.equal(JSON.parse(page.posted[0]).__SHELL_INVOKE_KEY__, KEY)
   assert.deepEqual(Array.from(page.window.trapped), [])
+})
+
+// The page's own drag handlers, on the window in both phases, noting every event they see.
+const PAGE_DRAG_HANDLERS = `
+  var pageSaw = []
+  for (const type of ['dragenter', 'dragover', 'dragleave', 'drop']) {
+    addEventListener(type, (e) => pageSaw.push('capture ' + e.type), true)
+    addEventListener(type, (e) => pageSaw.push(e.type))
+  }
+`
+
+test('in WebView2 a file drag from outside is the shell\'s, in physical pixels', () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
+  page.run(PAGE_DRAG_HANDLERS)
+  page.pixelRatio = 1.5
+  const files = page.run('({ length: 2 })')
+  const handled = [
+    page.drag('dragenter', { x: 10.4, y: 20.2 }),
+    // Into a child: the drag is still in the window.
+    page.drag('dragenter', { x: 11, y: 20.2 }),
+    // Resting, then moving.
+    page.drag('dragover', { x: 10.4, y: 20.2 }),
+    page.drag('dragover', { x: 30, y: 40 }),
+    // Over to a sibling, which is entered before the first is left.
+    page.drag('dragenter', { x: 31, y: 40 }),
+    page.drag('dragleave', { x: 31, y: 40 }),
+    page.drag('drop', { x: 31, y: 40, files })
+  ]
+  assert.deepEqual(page.drags, [
+    { fileDrag: 'enter', x: 16, y: 30 },
+    { fileDrag: 'over', x: 45, y: 60 },
+    { fileDrag: 'drop', x: 47, y: 60, objects: files }
+  ])
+  // The engine's own file list, not a copy the page could have shaped.
+  assert.equal(page.drags[2].objects, files)
+  for (const event of handled) assert.deepEqual(event, { prevented: true, stopped: true, dropEffect: 'copy' })
+  assert.deepEqual(Array.from(page.window.pageSaw), [])
+  assert.deepEqual(page.posted, [])
+})
+
+test('in WebView2 a file drag that leaves the window is reported once, when it has left', () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
+  page.drag('dragenter', { x: 1, y: 1 })
+  page.drag('dragenter', { x: 2, y: 1 })
+  page.drag('dragleave', { x: 2, y: 1 })
+  assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter'])
+  page.drag('dragleave', { x: 0, y: 0 })
+  // A stray leave after that is no second one.
+  page.drag('dragleave', { x: 0, y: 0 })
+  assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter', 'leave'])
+  // A new drag is entered afresh.
+  page.drag('dragenter', { x: 5, y: 5 })
+  assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter', 'leave', 'enter'])
+})
+
+test('in WebView2 drags other than files from outside stay the page\'s', () => {
+  const cases = [
+    ['a text drag', {}, (page) => [
+      page.drag('dragenter', { types: ['text/plain'] }),
+      page.drag('drop', { types: ['text/plain', 'text/html'] })
+    ]],
+    ['a drag of an image of the page, which carries a file', {}, (page) => {
+      page.run(`dispatchEvent(new Event('dragstart'))`)
+      const handled = [page.drag('dragenter'), page.drag('drop')]
+      page.run(`dispatchEvent(new Event('dragend'))`)
+      return handled
+    }],
+    ['a file drag into a window whose record turns drags off', { drop: false },
+      (page) => [page.drag('dragenter'), page.drag('drop')]]
+  ]
+  for (const [name, options, act] of cases) {
+    const page = makeSharedWorldPage({ respond: () => sharedReply('null'), ...options })
+    page.run(PAGE_DRAG_HANDLERS)
+    const handled = act(page)
+    assert.deepEqual(page.drags, [], name)
+    assert.deepEqual(Array.from(page.window.pageSaw), ['capture dragenter', 'dragenter', 'capture drop', 'drop'], name)
+    for (const event of handled) assert.deepEqual(event, { prevented: false, stopped: false, dropEffect: 'none' }, name)
+  }
+  // Once the page's own drag has ended, files from outside are the shell's again.
+  const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
+  page.run(`dispatchEvent(new Event('dragstart')); dispatchEvent(new Event('dragend'))`)
+  page.drag('dragenter')
+  assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter'])
+})
+
+test('in WebView2 the file drag script calls none of the built-ins the page replaced', () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
+  page.run(`
+    var called = []
+    const trap = (holder, name) => Object.defineProperty(holder, name, { configurable: true,
+      get() { called.push(name); return undefined }, set() { called.push(name) } })
+    trap(DragEvent.prototype, 'dataTransfer')
+    trap(DataTransfer.prototype, 'types')
+    trap(DataTransfer.prototype, 'files')
+    trap(DataTransfer.prototype, 'dropEffect')
+    trap(MouseEvent.prototype, 'clientX')
+    trap(window, 'devicePixelRatio')
+    Event.prototype.preventDefault = () => called.push('preventDefault')
+    Event.prototype.stopImmediatePropagation = () => called.push('stopImmediatePropagation')
+    chrome.webview.postMessage = () => called.push('postMessage')
+    chrome.webview.postMessageWithAdditionalObjects = () => called.push('postMessageWithAdditionalObjects')
+    Function.prototype.call = () => called.push('call')
+  `)
+  page.pixelRatio = 2
+  assert.deepEqual(page.drag('dragenter', { x: 3, y: 4 }), { prevented: true, stopped: true, dropEffect: 'copy' })
+  page.drag('drop', { x: 3, y: 4, files: page.run('[]') })
+  assert.deepEqual(page.drags.map(({ fileDrag, x, y }) => [fileDrag, x, y]), [['enter', 6, 8], ['drop', 6, 8]])
+  assert.deepEqual(Array.from(page.window.called), [])
 })

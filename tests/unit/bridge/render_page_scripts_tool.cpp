@@ -2,7 +2,9 @@
 // { "layer": <web view layer script>, "world": [<bridge world scripts in order>],
 //   "page": [<page scripts in order>], "key": <invoke key> }.
 // Arguments: [os name] [https: 0 or 1] [shared: the engine has one script world, the page's]
-// With "shared", "world" holds the key holder alone, which then runs first in the page's world.
+// [nodrop: the window record turns file drags off]
+// With "shared", "world" holds the key holder, which then runs first in the page's world, and
+// the file drag script unless "nodrop".
 #include <iostream>
 #include <string>
 
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     settings.os_name = argc > 1 ? argv[1] : "linux";
     settings.use_https_scheme = argc > 2 && std::string(argv[2]) == "1";
     settings.shared_script_world = argc > 3 && std::string(argv[3]) == "shared";
+    settings.drag_drop_enabled = !(argc > 4 && std::string(argv[4]) == "nodrop");
     settings.invoke_key = "Test.Key-0123456789A";
     settings.window_label = "main";
     settings.webview_label = "main";

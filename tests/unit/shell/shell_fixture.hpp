@@ -37,8 +37,9 @@ struct ShellFixture {
     manifest::AppManifest manifest = manifest::build_manifest().value();
     ResourceTable resources;
     MenuBars menu_bars{host};
-    ShellServices services{host,         *gate,    workers,   delivery, events,
-                           channel_data, manifest, resources, menu_bars};
+    paths::DirectoryEnvironment directories = paths::process_environment("com.example.app");
+    ShellServices services{host,         *gate,    workers,   delivery,  events,
+                           channel_data, manifest, resources, menu_bars, directories};
 
     // Runs one call through `handler` and returns its reply; nullopt when nothing answered.
     struct Outcome {
