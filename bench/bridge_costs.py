@@ -241,7 +241,7 @@ def main():
                 def control(*options):
                     for pid in targets:
                         subprocess.run(["callgrind_control", *options, str(pid)], check=True,
-                                       capture_output=True)
+                                       capture_output=True, timeout=TIMEOUT_S)
 
                 if path.endswith("start"):
                     if args.web:

@@ -65,8 +65,7 @@
   // copied member by member: "R" + [id, target, kind] as JSON + a line break + the body.
   // Written as plain promise reactions: every extra hop through an async function costs a
   // small call a measurable share of its time.
-  function readReply(id, callback, error, response) {
-    const fail = (failure) => reply({ id, failure: String(failure) })
+  function readReply(id, callback, error, response, fail) {
     try {
       const headers = response.headers
       const target = headers.get('Shell-Response') === 'ok' ? callback : error
@@ -114,9 +113,10 @@
       }
       for (const name in bridgeValues) headers.set(name, bridgeValues[name])
     }
+    const fail = (failure) => reply({ id, failure: String(failure) })
     fetch(endpointUrl(cmd), { method: 'POST', body, headers }).then(
-      (response) => readReply(id, callback, error, response),
-      (failure) => reply({ id, failure: String(failure) })
+      (response) => readReply(id, callback, error, response, fail),
+      fail
     )
   }
 

@@ -196,6 +196,11 @@
     )
   }
 
+  function sendCall(call, message) {
+    pending.set(call.id, message)
+    handOverCall(call)
+  }
+
   function sendOverEndpoint(message) {
     const { cmd, callback, error, payload, options } = message
     let call
@@ -217,16 +222,13 @@
       fallBack(message, failure)
       return
     }
+    // Once the endpoint is known to be allowed, a call makes no closures for the check.
     if (endpointState === 'allowed') {
-      pending.set(call.id, message)
-      handOverCall(call)
+      sendCall(call, message)
       return
     }
     whenEndpointAllowed(
-      () => {
-        pending.set(call.id, message)
-        handOverCall(call)
-      },
+      () => sendCall(call, message),
       (failure) => fallBack(message, failure)
     )
   }

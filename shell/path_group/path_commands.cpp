@@ -62,8 +62,9 @@ Result<Json> join(CommandContext&, PathsArgs args) {
 Result<Json> resolve(CommandContext&, PathsArgs args) {
     std::error_code error;
     const std::filesystem::path working = std::filesystem::current_path(error);
-    // UTF-8 whatever narrow encoding the standard library assumes for path::string().
-    const std::u8string folder = error ? std::u8string() : working.u8string();
+    // UTF-8 whatever narrow encoding the standard library assumes for path::string(); the root
+    // when the working folder is gone.
+    const std::u8string folder = error ? std::u8string(u8"/") : working.u8string();
     return Json(paths::resolve(paths::k_native_style, args.paths,
                                std::string(folder.begin(), folder.end())));
 }
