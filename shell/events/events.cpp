@@ -12,10 +12,12 @@ std::string json_text(const bridge::Json& value) {
     return bridge::Reply::dump(value);
 }
 
-// The core script defines the dispatch function read-only; before it exists (a document
-// without the page scripts) the optional call does nothing.
+// The core script defines the dispatch function read-only. A document without the page scripts
+// has none, and the call fails there without effect: an evaluated script's failure reaches no
+// one. A plain call, because a guarded one (`?.` or `&&`) makes every evaluation measurably
+// slower, and an emission is one evaluation per web view.
 constexpr std::string_view k_dispatch_open =
-    "window.__internal_unstable_listeners_function_id__?.({ event: ";
+    "window.__internal_unstable_listeners_function_id__({ event: ";
 constexpr std::string_view k_payload_open = ", payload: ";
 constexpr std::string_view k_ids_open = " }, [";
 constexpr std::string_view k_close = "])";
