@@ -16,12 +16,23 @@ namespace {
 constexpr PathStyle posix = PathStyle::Posix;
 constexpr PathStyle windows = PathStyle::Windows;
 
+// What the text operations answer for one path.
+struct TextCase {
+    std::string path, basename, dirname, extname, normalize;
+    bool absolute;
+};
+
+void expect_text_operations(PathStyle style, const TextCase& c) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(basename(style, c.path), c.basename);
+    EXPECT_EQ(dirname(style, c.path), c.dirname);
+    EXPECT_EQ(extname(style, c.path), c.extname);
+    EXPECT_EQ(normalize(style, c.path), c.normalize);
+    EXPECT_EQ(is_absolute(style, c.path), c.absolute);
+}
+
 TEST(PathFunctions, AnswerAsTextOperationsOnPosixPaths) {
-    struct Case {
-        std::string path, basename, dirname, extname, normalize;
-        bool absolute;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"/home/ann/notes.txt", "notes.txt", "/home/ann", ".txt", "/home/ann/notes.txt", true},
         {"/home/ann/", "ann", "/home", "", "/home/ann/", true},
         {"a//b/./c/../d", "d", "a//b/./c/..", "", "a/b/d", false},
@@ -35,14 +46,7 @@ TEST(PathFunctions, AnswerAsTextOperationsOnPosixPaths) {
         {"a/..", "..", "a", "", ".", false},
         {"//double//slash//", "slash", "//double", "", "/double/slash/", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(basename(posix, c.path), c.basename);
-        EXPECT_EQ(dirname(posix, c.path), c.dirname);
-        EXPECT_EQ(extname(posix, c.path), c.extname);
-        EXPECT_EQ(normalize(posix, c.path), c.normalize);
-        EXPECT_EQ(is_absolute(posix, c.path), c.absolute);
-    }
+    for (const TextCase& c : cases) expect_text_operations(posix, c);
 }
 
 TEST(PathFunctions, BasenameCutsTheExtensionOnlyWhenSomethingRemains) {
@@ -66,11 +70,7 @@ TEST(PathFunctions, JoinAndResolve) {
 
 // Both separators on input, "\" on output; drives, UNC shares and a lone "\" as roots.
 TEST(PathFunctions, AnswerAsTextOperationsOnWindowsPaths) {
-    struct Case {
-        std::string path, basename, dirname, extname, normalize;
-        bool absolute;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {R"(C:\Users\Ann\notes.txt)", "notes.txt", R"(C:\Users\Ann)", ".txt",
          R"(C:\Users\Ann\notes.txt)", true},
         {"C:/Users/Ann/", "Ann", R"(C:\Users)", "", R"(C:\Users\Ann\)", true},
@@ -93,14 +93,7 @@ TEST(PathFunctions, AnswerAsTextOperationsOnWindowsPaths) {
         {"", "", ".", "", ".", false},
         {"1:/x", "x", "1:", "", R"(1:\x)", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(basename(windows, c.path), c.basename);
-        EXPECT_EQ(dirname(windows, c.path), c.dirname);
-        EXPECT_EQ(extname(windows, c.path), c.extname);
-        EXPECT_EQ(normalize(windows, c.path), c.normalize);
-        EXPECT_EQ(is_absolute(windows, c.path), c.absolute);
-    }
+    for (const TextCase& c : cases) expect_text_operations(windows, c);
     EXPECT_EQ(basename(windows, R"(C:\a\b.txt)", ".txt"), "b");
 }
 
