@@ -398,9 +398,12 @@ class Hostile(DisplayTestCase):
         self.assertNotIn("crash", result)
         self.assertEqual(len(result["errors"]), 2, result["errors"])
         self.assertTrue(all(length < 1024 for length in result["lengths"]), result["lengths"])
-        self.assertIn("syntax error", result["errors"][0])
-        self.assertIn(f"the message is larger than the limit of {64 * 1024 * 1024} bytes",
-                      result["errors"][1])
+        # The malformed text is parsed on a worker and the oversized message is refused at once,
+        # so the two errors may come in either order.
+        errors = result["errors"]
+        self.assertTrue(any("syntax error" in text for text in errors), errors)
+        limit = f"the message is larger than the limit of {64 * 1024 * 1024} bytes"
+        self.assertTrue(any(limit in text for text in errors), errors)
         self.assertEqual(result["bigEcho"], 3 * 1024 * 1024)
 
     def test_odd_addresses_and_headers_are_refused_by_the_endpoint(self):
