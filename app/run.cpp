@@ -154,10 +154,13 @@ void run(const StartupOptions& options) {
         if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
     }
 
+    // Replies to posted calls share the queue of emissions and channel messages, so that the
+    // page sees them in the order they were made.
+    shell::PageDelivery delivery(host);
     bridge::BridgeServices services;
     services.post = [&host](std::function<void()> task) { host.post(std::move(task)); };
-    services.evaluate = [&host](const std::string& label, const std::string& script) {
-        host.evaluate_script(label, script);
+    services.evaluate = [&delivery](const std::string& label, std::string script) {
+        delivery.evaluate(label, std::move(script));
     };
     services.has_webview = [&host](const std::string& label) { return host.has_webview(label); };
     services.diagnose = write_diagnostic;
@@ -172,7 +175,6 @@ void run(const StartupOptions& options) {
     bridge::Bridge bridge(invoke_key, router, std::move(services));
 
     support::WorkerPool workers(worker_count());
-    shell::PageDelivery delivery(host);
     shell::Events events(delivery);
     shell::CloseRequests close_requests(events);
     shell::ResourceTable resources;

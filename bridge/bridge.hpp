@@ -20,7 +20,7 @@ struct BridgeServices {
     // Runs a task on the event-loop thread; callable from any thread.
     std::function<void(std::function<void()>)> post;
     // Evaluates script text in a web view's main frame; event-loop thread only.
-    std::function<void(const std::string& webview_label, const std::string& script)> evaluate;
+    std::function<void(const std::string& webview_label, std::string script)> evaluate;
     std::function<bool(const std::string& webview_label)> has_webview;
     // Receives one diagnostic line for the standard error stream.
     std::function<void(std::string_view line)> diagnose;

@@ -1,18 +1,79 @@
 #include "shell/page_delivery.hpp"
 
+#include <string_view>
 #include <utility>
 
 namespace velmora::shell {
+namespace {
+
+// Large enough that a burst of small scripts becomes a handful of evaluations, small enough
+// that a large script is never copied into a join.
+constexpr std::size_t k_joined_bytes = 256 * 1024;
+
+// The newline ends any line comment a script might close with.
+constexpr std::string_view k_try_open = "try{";
+constexpr std::string_view k_try_close = "\n}catch(e){}\n";
+
+}  // namespace
+
+std::vector<std::string> join_scripts(std::vector<std::string> scripts, std::size_t joined_bytes) {
+    std::vector<std::string> texts;
+    if (scripts.size() == 1) {
+        texts.push_back(std::move(scripts.front()));
+        return texts;
+    }
+    const std::size_t wrapping = k_try_open.size() + k_try_close.size();
+    for (std::size_t first = 0; first < scripts.size();) {
+        // A script that does not fit beside the next one is evaluated alone, unwrapped.
+        std::size_t last = first;
+        std::size_t size = scripts[first].size() + wrapping;
+        while (last + 1 < scripts.size() &&
+               size + scripts[last + 1].size() + wrapping <= joined_bytes) {
+            size += scripts[++last].size() + wrapping;
+        }
+        if (last == first) {
+            texts.push_back(std::move(scripts[first]));
+        } else {
+            std::string text;
+            text.reserve(size);
+            for (std::size_t i = first; i <= last; ++i) {
+                text.append(k_try_open);
+                text.append(scripts[i]);
+                text.append(k_try_close);
+            }
+            texts.push_back(std::move(text));
+        }
+        first = last + 1;
+    }
+    return texts;
+}
+
+PageDelivery::PageDelivery(host::Host& host) : m_host(host) {}
 
 void PageDelivery::evaluate(std::string webview_label, std::string script) {
-    // The host drops a script for a web view that has gone away.
-    if (m_host.on_loop_thread()) {
-        m_host.evaluate_script(webview_label, script);
-        return;
+    const std::scoped_lock lock(m_queue->mutex);
+    auto found = m_queue->scripts.find(webview_label);
+    if (found == m_queue->scripts.end())
+        found =
+            m_queue->scripts.emplace(std::move(webview_label), std::vector<std::string>{}).first;
+    found->second.push_back(std::move(script));
+    if (m_queue->flush_posted) return;
+    m_queue->flush_posted = true;
+    m_host.post([&host = m_host, queue = m_queue] { flush(host, *queue); });
+}
+
+void PageDelivery::flush(host::Host& host, Queue& queue) {
+    std::map<std::string, std::vector<std::string>, std::less<>> scripts;
+    {
+        const std::scoped_lock lock(queue.mutex);
+        scripts.swap(queue.scripts);
+        queue.flush_posted = false;
     }
-    m_host.post([&host = m_host, label = std::move(webview_label), text = std::move(script)] {
-        host.evaluate_script(label, text);
-    });
+    // The host drops a script for a web view that has gone away.
+    for (auto& [label, queued] : scripts) {
+        for (const std::string& text : join_scripts(std::move(queued), k_joined_bytes))
+            host.evaluate_script(label, text);
+    }
 }
 
 }  // namespace velmora::shell

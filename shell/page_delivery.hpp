@@ -1,7 +1,16 @@
 #pragma once
 // Hands script text to a web view from any thread. Deliveries from one thread reach the page in
 // the order they were made; one for a web view that is gone is dropped.
+//
+// Scripts are queued and evaluated when the event loop next turns, those queued meanwhile for
+// one web view as one script: a burst of emissions or channel messages then costs the web
+// process one evaluation instead of one each. Each script of a joined batch runs in a `try` of
+// its own, so one that throws stops none of the others, as when each was evaluated alone.
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/host.hpp"
 
@@ -9,12 +18,25 @@ namespace velmora::shell {
 
 class PageDelivery {
   public:
-    explicit PageDelivery(host::Host& host) : m_host(host) {}
+    explicit PageDelivery(host::Host& host);
 
     void evaluate(std::string webview_label, std::string script);
 
   private:
+    struct Queue {
+        std::mutex mutex;
+        std::map<std::string, std::vector<std::string>, std::less<>> scripts;
+        bool flush_posted = false;
+    };
+    static void flush(host::Host& host, Queue& queue);
+
     host::Host& m_host;
+    // Shared with the posted flush, which may run after this object is gone.
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
 };
+
+// The queued scripts of one web view as the texts to evaluate, in order: a lone script as it
+// is, several joined into texts of about `joined_bytes` at most.
+std::vector<std::string> join_scripts(std::vector<std::string> scripts, std::size_t joined_bytes);
 
 }  // namespace velmora::shell

@@ -18,6 +18,9 @@ function until(condition) {{
     poll();
   }});
 }}
+function untilOr(condition, ms) {{
+  return Promise.race([until(condition), new Promise((resolve) => setTimeout(resolve, ms))]);
+}}
 // A channel whose messages are collected; `done` settles when its callback is gone.
 function collecting() {{
   const got = [];
@@ -74,6 +77,14 @@ addEventListener('load', async () => {{
     await shell.invoke('plugin:event|emit', {{event: 'a-B/9:_', payload: 'late'}});
     await until(() => heard.length >= 6);
     results.heard = heard;
+
+    // A listener that throws stops none of the emissions after it, however they are delivered.
+    const thrown = [];
+    await shell.invoke('plugin:event|listen', {{event: 'throws', target: {{kind: 'Any'}},
+      handler: shell.transformCallback((e) => {{ thrown.push(e.payload); throw new Error('no'); }})}});
+    await shell.invoke('emit_burst', {{event: 'throws', count: 5, payload: 'b'}});
+    await untilOr(() => thrown.length >= 5, 5000);
+    results.thrown = thrown.length;
     results.ids = [id, forOther];
     report(results);
   }} catch (e) {{ report({{crash: String(e)}}); }}
@@ -108,6 +119,7 @@ class ChannelsAndEvents(DisplayTestCase):
                 [name, 2, listener],
                 [name, "native", listener], [name, "native", for_other],
                 [name, "late", for_other]])
+            self.assertEqual(seen["thrown"], 5)
 
 
 if __name__ == "__main__":

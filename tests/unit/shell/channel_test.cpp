@@ -66,19 +66,23 @@ TEST(Channel, NumbersMessagesFromAnyThreadAndEndsWhenDropped) {
     worker.join();
     channel.reset();
 
-    // Off the loop thread, deliveries are posted; on it, they are evaluated at once.
-    ASSERT_EQ(shell.host.evaluated.size(), 2u);
-    EXPECT_EQ(shell.host.evaluated[0].script,
-              "window.__SHELL_INTERNALS__.runCallback(21, { message: {\"n\":0}, index: 0 })");
-    EXPECT_EQ(shell.host.posted(), 50u);
+    // All of it reaches the page at the next turn of the loop, in the order it was sent.
+    EXPECT_TRUE(shell.host.evaluated.empty());
     shell.host.run_posted();
-    ASSERT_EQ(shell.host.evaluated.size(), 52u);
+    std::vector<std::string> expected = {
+        "window.__SHELL_INTERNALS__.runCallback(21, { message: {\"n\":0}, index: 0 })"};
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(shell.host.evaluated[static_cast<std::size_t>(i) + 2].script,
-                  "window.__SHELL_INTERNALS__.runCallback(21, { message: " + std::to_string(i) +
-                      ", index: " + std::to_string(i + 1) + " })");
-    EXPECT_EQ(shell.host.evaluated[1].script,
-              "window.__SHELL_INTERNALS__.runCallback(21, { end: true, index: 51 })");
+        expected.push_back("window.__SHELL_INTERNALS__.runCallback(21, { message: " +
+                           std::to_string(i) + ", index: " + std::to_string(i + 1) + " })");
+    expected.push_back("window.__SHELL_INTERNALS__.runCallback(21, { end: true, index: 51 })");
+    std::string delivered;
+    for (const auto& evaluated : shell.host.evaluated) delivered += evaluated.script;
+    std::size_t from = 0;
+    for (const std::string& script : expected) {
+        const std::size_t at = delivered.find(script, from);
+        ASSERT_NE(at, std::string::npos) << script;
+        from = at + script.size();
+    }
 }
 
 }  // namespace

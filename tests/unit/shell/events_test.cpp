@@ -134,7 +134,8 @@ class EventCommands : public ::testing::Test {
         EXPECT_TRUE(outcome.taken && outcome.reply) << command;
         return outcome.reply.value_or(bridge::Reply{});
     }
-    std::vector<std::string> scripts_for(const std::string& webview) const {
+    std::vector<std::string> scripts_for(const std::string& webview) {
+        shell.host.run_posted();
         std::vector<std::string> scripts;
         for (const auto& e : shell.host.evaluated)
             if (e.webview == webview) scripts.push_back(e.script);
@@ -157,10 +158,12 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
                          {"handler", 78}},
                         "side")
                        .json));
+    shell.host.run_posted();
     shell.host.evaluated.clear();
 
     EXPECT_EQ(call("emit_to", {{"target", "main"}, {"event", "ping"}, {"payload", {1, 2}}}).json,
               "null");
+    shell.host.run_posted();
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
     EXPECT_EQ(shell.host.evaluated[0].script, emit_script("ping", "[1,2]", {id}));
 
@@ -171,6 +174,7 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
               std::vector<std::string>{emit_script("ping", "null", {side_id})});
 
     call("unlisten", {{"event", "ping"}, {"eventId", id}});
+    shell.host.run_posted();
     shell.host.evaluated.clear();
     call("emit", {{"event", "ping"}, {"payload", "x"}});
     EXPECT_TRUE(scripts_for("main").empty());

@@ -79,6 +79,7 @@ struct MenuCommands : ::testing::Test {
     const std::vector<MenuNode>& bar() { return shell.host.menus_double.bars["main"]; }
     // The scripts sent to the page so far, joined.
     std::string page_scripts() {
+        shell.host.run_posted();
         std::string all;
         for (const auto& evaluated : shell.host.evaluated) all += evaluated.script + "\n";
         return all;
@@ -280,11 +281,13 @@ TEST_F(MenuCommands, ANewDocumentTakesItsMenusAlongQuietly) {
     const Json item = make("MenuItem", {{"text", "Item"}}, 5);
     const Json menu = make("Menu", {{"items", {ref(item, "MenuItem")}}});
     ASSERT_TRUE(call("set_as_window_menu", {{"rid", menu[0]}}).first);
+    shell.host.run_posted();
     const std::size_t scripts_before = shell.host.evaluated.size();
 
     shell.menu_bars.forget_webview("main");
     shell.resources.forget_webview("main");
     EXPECT_TRUE(shell.host.menus_double.bars.empty());
+    shell.host.run_posted();
     // The new document never hears of the old one's channels.
     EXPECT_EQ(shell.host.evaluated.size(), scripts_before);
 

@@ -53,10 +53,12 @@ TEST(WindowEvents, GoToTheListenersOfTheirWindow) {
     testing::ShellFixture shell;
     shell.events.listen("main", "shell://focus", EventTarget::any(), 1);
     shell.events.listen("main", "shell://focus", EventTarget::window("other"), 2);
+    shell.host.run_posted();
     shell.host.evaluated.clear();
     host::WindowEvent focus;
     focus.kind = Kind::Focused;
     emit_window_event(shell.events, "main", focus);
+    shell.host.run_posted();
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
     EXPECT_NE(shell.host.evaluated[0].script.find(", [0])"), std::string::npos);
 }
@@ -70,8 +72,10 @@ TEST(CloseRequests, AreHeldOnlyOnceAndOnlyWhileThePageListens) {
     EXPECT_FALSE(requests.hold("main"));  // a listener for another window does not count
 
     shell.events.listen("main", std::string(k_close_requested), EventTarget::any(), 2);
+    shell.host.run_posted();
     shell.host.evaluated.clear();
     EXPECT_TRUE(requests.hold("main"));
+    shell.host.run_posted();
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
     EXPECT_NE(shell.host.evaluated[0].script.find("shell://close-requested"), std::string::npos);
     // The page cannot close its window; the user's second request does.
