@@ -1,10 +1,14 @@
 #include "bridge/json_writer.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora::bridge {
 namespace {
@@ -39,15 +43,32 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
     return length;
 }
 
-// Whether any of the eight bytes in `word` needs a look: a control character, '"', '\\' or a
-// byte of 0x80 or more. Exact for each byte, whatever its neighbours hold.
-bool needs_look(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    const auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-    return (below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\')) |
-            (word & highs)) != 0;
+// The index of the first byte from `at` on that needs a look (a control character, '"', '\\' or
+// a byte of 0x80 or more), or the text's size when there is none. Plain ASCII is the common
+// case and is skipped sixteen bytes at a time where SSE2 exists (every x86-64 processor).
+std::size_t skip_plain(std::string_view text, std::size_t at) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; size - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Signed: bytes of 0x80 and more are negative, so below the space too.
+        const __m128i look = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmplt_epi8(bytes, space));
+        const int mask = _mm_movemask_epi8(look);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(data[at]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return at;
+    }
+    return size;
 }
 
 void write_escape(std::string& out, unsigned char c) {
@@ -82,21 +103,15 @@ void write_escape(std::string& out, unsigned char c) {
 }
 
 void write_string(std::string& out, const std::string& text) {
-    // Validated while written: long runs of plain ASCII are skipped eight bytes at a time.
     const std::size_t start = out.size();
-    out.reserve(start + text.size() + 2);
+    // Room for the few escapes a string usually needs and for the bytes that usually follow
+    // it, so that a large string is not copied again by what is appended after it.
+    out.reserve(start + text.size() + text.size() / 16 + 64);
     out.push_back('"');
     std::size_t plain_from = 0;
     std::size_t at = 0;
-    while (at < text.size()) {
-        if (text.size() - at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at, sizeof word);
-            if (!needs_look(word)) {
-                at += 8;
-                continue;
-            }
-        }
+    // Validated while written.
+    while ((at = skip_plain(text, at)) < text.size()) {
         const auto c = static_cast<unsigned char>(text[at]);
         if (c >= 0x80) {
             const std::size_t length = utf8_sequence_length(text, at);
@@ -108,10 +123,6 @@ void write_string(std::string& out, const std::string& text) {
                 return;
             }
             at += length;
-            continue;
-        }
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            ++at;
             continue;
         }
         out.append(text, plain_from, at - plain_from);
@@ -194,6 +205,10 @@ std::string write_json(const Json& value) {
     std::string out;
     write_value(out, value);
     return out;
+}
+
+void append_json(std::string& out, const Json& value) {
+    write_value(out, value);
 }
 
 }  // namespace velmora::bridge

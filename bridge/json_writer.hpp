@@ -9,5 +9,7 @@
 namespace velmora::bridge {
 
 std::string write_json(const nlohmann::json& value);
+// Appends the same text to `out`.
+void append_json(std::string& out, const nlohmann::json& value);
 
 }  // namespace velmora::bridge

@@ -165,9 +165,14 @@
   // Called by the native side for an emitted event with the identifiers of the listeners it
   // reaches; each listener's handler gets the event with its own identifier. It runs for every
   // event, so it does no more than that: one lookup of the event's listeners, an indexed loop
-  // (no iterator) and a direct call of each handler.
+  // (no iterator) and a direct call of each handler. The native side sends both as one array,
+  // `[eventData, ids]`, which the engine reads as JSON without compiling the script.
   Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
     value: function dispatchEvent(eventData, ids) {
+      if (ids === undefined) {
+        ids = eventData[1]
+        eventData = eventData[0]
+      }
       const listeners = window.__internal_unstable_listeners_object_id__
       const byEvent = listeners && listeners[eventData.event]
       if (!byEvent) return

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "bridge/json_writer.hpp"
+
 namespace velmora::shell {
 namespace {
 
@@ -16,11 +18,15 @@ std::string json_text(const bridge::Json& value) {
 // has none, and the call fails there without effect: an evaluated script's failure reaches no
 // one. A plain call, because a guarded one (`?.` or `&&`) makes every evaluation measurably
 // slower, and an emission is one evaluation per web view.
+//
+// The event and the identifiers go as one JSON array, `[{"event", "payload"}, [ids]]`: a script
+// that only calls a function with one JSON value is read by the engine's JSON reader instead of
+// being compiled, which for a large payload is several times faster.
 constexpr std::string_view k_dispatch_open =
-    "window.__internal_unstable_listeners_function_id__({ event: ";
-constexpr std::string_view k_payload_open = ", payload: ";
-constexpr std::string_view k_ids_open = " }, [";
-constexpr std::string_view k_close = "])";
+    "window.__internal_unstable_listeners_function_id__([{\"event\":";
+constexpr std::string_view k_payload_open = ",\"payload\":";
+constexpr std::string_view k_ids_open = "},[";
+constexpr std::string_view k_close = "]])";
 
 // The longest text the identifiers and the script's end can take.
 std::size_t ids_room(std::size_t count) {
@@ -37,13 +43,9 @@ void append_ids(std::string& script, const std::vector<std::uint32_t>& ids) {
     script.append(k_close);
 }
 
-// The script up to its listener identifiers, the part every web view's script shares, with
-// room reserved for the rest, so that the payload is copied into it once.
-std::string emit_script_head(std::string_view event, std::string_view payload_json,
-                             std::size_t room) {
+// The script up to its payload, which the caller appends, then `k_ids_open`.
+std::string emit_script_opening(std::string_view event) {
     std::string script;
-    script.reserve(k_dispatch_open.size() + event.size() + 2 + k_payload_open.size() +
-                   payload_json.size() + k_ids_open.size() + room);
     script.append(k_dispatch_open);
     // A name the page could listen to needs no escaping; any other is written as JSON.
     if (check_event_name(event)) {
@@ -54,8 +56,6 @@ std::string emit_script_head(std::string_view event, std::string_view payload_js
         script.append(json_text(std::string(event)));
     }
     script.append(k_payload_open);
-    script.append(payload_json);
-    script.append(k_ids_open);
     return script;
 }
 
@@ -79,7 +79,9 @@ std::string listen_script(std::string_view event, std::uint32_t id, const EventT
 
 std::string emit_script(std::string_view event, const std::string& payload_json,
                         const std::vector<std::uint32_t>& ids) {
-    std::string script = emit_script_head(event, payload_json, ids_room(ids.size()));
+    std::string script = emit_script_opening(event);
+    script.append(payload_json);
+    script.append(k_ids_open);
     append_ids(script, ids);
     return script;
 }
@@ -106,8 +108,11 @@ void Events::emit_to(const EventTarget& target, std::string_view event,
     std::size_t room = 0;
     for (const ReachedListeners& webview : reached)
         room = std::max(room, ids_room(webview.ids.size()));
-    // Written once for all web views; only the identifiers differ between their scripts.
-    std::string head = emit_script_head(event, json_text(payload), room);
+    // Written once for all web views, the payload's JSON straight into it; only the
+    // identifiers differ between their scripts.
+    std::string head = emit_script_opening(event);
+    bridge::append_json(head, payload);
+    head.append(k_ids_open);
     for (std::size_t i = 0; i < reached.size(); ++i) {
         std::string script;
         if (i + 1 == reached.size()) {

@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Reply listen =
         call(shell, "listen", {{"event", event}, {"target", listened}, {"handler", 7}});
+    shell.host.run_posted();  // scripts reach the page at the loop's next turn
     const auto listened_target = shell::as_event_target(listened);
     const bool good_name = event.is_string() && shell::check_event_name(event.get<std::string>());
     const bool accepted = listen.kind == Reply::Kind::JsonSuccess;
@@ -116,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto emitted_target = shell::as_event_target(emitted);
     const Reply emit_to =
         call(shell, "emit_to", {{"target", emitted}, {"event", event}, {"payload", payload}});
+    shell.host.run_posted();
     if ((emit_to.kind == Reply::Kind::JsonSuccess) != emitted_target.ok()) __builtin_trap();
     if (emitted_target) {
         check_targets(*emitted_target, *listened_target);

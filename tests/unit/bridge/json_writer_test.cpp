@@ -61,17 +61,17 @@ TEST(JsonWriter, WritesWhatTheLibraryWrites) {
     }
 }
 
-// Plain ASCII is skipped a word at a time: a byte that needs a look must be found at any offset
-// within a word and in the tail that does not fill one.
+// Plain ASCII is skipped a block at a time: a byte that needs a look must be found at any offset
+// within a block and in the tail that does not fill one.
 TEST(JsonWriter, FindsSpecialBytesAtEveryOffsetOfLongText) {
     const std::vector<std::string> specials = {
         "\"", "\\",   std::string(1, '\0'), "\x1f", " ", "\x7f", "é",
         "😀",  "\x80", "\xE2\x82",           "\xFF"};
     for (const std::string& special : specials) {
-        for (std::size_t offset = 0; offset < 20; ++offset) {
+        for (std::size_t offset = 0; offset < 40; ++offset) {
             std::string text(offset, 'a');
             text += special;
-            text += std::string(19 - offset, 'b');
+            text += std::string(39 - offset, 'b');
             SCOPED_TRACE(library_text(text));
             EXPECT_EQ(write_json(text), library_text(text));
         }

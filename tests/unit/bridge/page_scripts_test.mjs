@@ -473,6 +473,9 @@ test('events reach the listeners named by the native side', () => {
   const dispatch = window.__internal_unstable_listeners_function_id__
   dispatch({ event: 'shell://resize', payload: { width: 1 } }, [4, 3, 7])
   assert.deepEqual(got, [{ event: 'shell://resize', payload: { width: 1 }, id: 3 }, { other: 7 }])
+  // The native side's form: both as one array.
+  dispatch([{ event: 'shell://resize', payload: { width: 3 } }, [3]])
+  assert.deepEqual(got.pop(), { event: 'shell://resize', payload: { width: 3 }, id: 3 })
   dispatch({ event: 'shell://move', payload: null }, [3])  // no listener object for the event
   assert.equal(got.length, 2)
 

@@ -118,9 +118,9 @@ TEST(ListenerRegistry, KeepsListenersPerWebViewUntilRemovedOrForgotten) {
 TEST(EmitScript, ListsEveryIdentifierAndWritesAnyNameAsJson) {
     const std::string call = "window.__internal_unstable_listeners_function_id__(";
     EXPECT_EQ(emit_script("a-b", "[1]", {0, 4294967295u, 7}),
-              call + R"({ event: "a-b", payload: [1] }, [0,4294967295,7]))");
+              call + R"([{"event":"a-b","payload":[1]},[0,4294967295,7]]))");
     EXPECT_EQ(emit_script("say \"hi\"\n", "null", {}),
-              call + R"({ event: "say \"hi\"\n", payload: null }, []))");
+              call + R"([{"event":"say \"hi\"\n","payload":null},[]]))");
 }
 
 class EventCommands : public ::testing::Test {

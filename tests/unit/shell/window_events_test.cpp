@@ -60,7 +60,7 @@ TEST(WindowEvents, GoToTheListenersOfTheirWindow) {
     emit_window_event(shell.events, "main", focus);
     shell.host.run_posted();
     ASSERT_EQ(shell.host.evaluated.size(), 1u);
-    EXPECT_NE(shell.host.evaluated[0].script.find(", [0])"), std::string::npos);
+    EXPECT_NE(shell.host.evaluated[0].script.find("},[0]])"), std::string::npos);
 }
 
 TEST(CloseRequests, AreHeldOnlyOnceAndOnlyWhileThePageListens) {
