@@ -162,6 +162,7 @@ void run(const StartupOptions& options) {
     services.evaluate = [&delivery](const std::string& label, std::string script) {
         delivery.evaluate(label, std::move(script));
     };
+    services.evaluate_queued = [&delivery] { delivery.evaluate_queued(); };
     services.has_webview = [&host](const std::string& label) { return host.has_webview(label); };
     services.diagnose = write_diagnostic;
     // Parses large bodies off the event loop; made before the bridge, so it outlives it.

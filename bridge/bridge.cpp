@@ -116,6 +116,7 @@ void Bridge::continue_endpoint(std::string webview_label, Request request, Respo
             shared->services, loop_thread,
             [shared, label, respond = std::move(respond), reply = std::move(reply)]() mutable {
                 if (!shared->services.has_webview(label)) return;
+                if (shared->services.evaluate_queued) shared->services.evaluate_queued();
                 respond(encode_endpoint_reply(std::move(reply)));
             });
     });

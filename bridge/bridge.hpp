@@ -21,6 +21,10 @@ struct BridgeServices {
     std::function<void(std::function<void()>)> post;
     // Evaluates script text in a web view's main frame; event-loop thread only.
     std::function<void(const std::string& webview_label, std::string script)> evaluate;
+    // Evaluates at once what `evaluate` still holds; event-loop thread only. Called before an
+    // endpoint reply is sent, so that scripts sent while a call ran reach the page before its
+    // reply, as they would if each were evaluated when sent. Nothing when not set.
+    std::function<void()> evaluate_queued;
     std::function<bool(const std::string& webview_label)> has_webview;
     // Receives one diagnostic line for the standard error stream.
     std::function<void(std::string_view line)> diagnose;

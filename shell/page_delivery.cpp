@@ -62,13 +62,27 @@ void PageDelivery::evaluate(std::string webview_label, std::string script) {
     m_host.post([&host = m_host, queue = m_queue] { flush(host, *queue); });
 }
 
+void PageDelivery::evaluate_queued() {
+    // The flush already posted, if any, stays posted and finds what comes after.
+    Scripts scripts;
+    {
+        const std::scoped_lock lock(m_queue->mutex);
+        scripts.swap(m_queue->scripts);
+    }
+    evaluate_all(m_host, scripts);
+}
+
 void PageDelivery::flush(host::Host& host, Queue& queue) {
-    std::map<std::string, std::vector<std::string>, std::less<>> scripts;
+    Scripts scripts;
     {
         const std::scoped_lock lock(queue.mutex);
         scripts.swap(queue.scripts);
         queue.flush_posted = false;
     }
+    evaluate_all(host, scripts);
+}
+
+void PageDelivery::evaluate_all(host::Host& host, Scripts& scripts) {
     // The host drops a script for a web view that has gone away.
     for (auto& [label, queued] : scripts) {
         for (const std::string& text : join_scripts(std::move(queued), k_joined_bytes))

@@ -21,14 +21,18 @@ class PageDelivery {
     explicit PageDelivery(host::Host& host);
 
     void evaluate(std::string webview_label, std::string script);
+    // Evaluates what is queued now instead of at the next turn. Event-loop thread only.
+    void evaluate_queued();
 
   private:
+    using Scripts = std::map<std::string, std::vector<std::string>, std::less<>>;
     struct Queue {
         std::mutex mutex;
-        std::map<std::string, std::vector<std::string>, std::less<>> scripts;
+        Scripts scripts;
         bool flush_posted = false;
     };
     static void flush(host::Host& host, Queue& queue);
+    static void evaluate_all(host::Host& host, Scripts& scripts);
 
     host::Host& m_host;
     // Shared with the posted flush, which may run after this object is gone.

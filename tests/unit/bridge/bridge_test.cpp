@@ -56,6 +56,7 @@ class BridgePipeline : public ::testing::Test {
         services.evaluate = [this](const std::string& label, const std::string& script) {
             m_scripts.push_back(label + ": " + script);
         };
+        services.evaluate_queued = [this] { m_queued_evaluated_at.push_back(m_responses.size()); };
         services.has_webview = [this](const std::string& label) {
             return m_webviews.contains(label);
         };
@@ -109,6 +110,8 @@ class BridgePipeline : public ::testing::Test {
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_diagnostics;
     std::vector<HttpResponse> m_responses;
+    // How many responses had been sent each time the queued scripts were evaluated.
+    std::vector<std::size_t> m_queued_evaluated_at;
     std::vector<Responder> m_pending;
     std::vector<manifest::AccessEntry> m_granted;
     int m_calls = 0;
@@ -123,6 +126,8 @@ TEST_F(BridgePipeline, AnswersAGreetOverTheEndpoint) {
     EXPECT_EQ(header_value(m_responses[0], "Shell-Response"), "ok");
     EXPECT_TRUE(m_scripts.empty());
     EXPECT_TRUE(m_diagnostics.empty());
+    // Scripts sent while the call ran go before its reply.
+    EXPECT_EQ(m_queued_evaluated_at, std::vector<std::size_t>{0});
 }
 
 TEST_F(BridgePipeline, AnswersADecodingFailureAtOnce) {

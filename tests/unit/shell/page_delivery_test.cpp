@@ -63,6 +63,14 @@ TEST(PageDelivery, EvaluatesWhatEachWebViewWasSentAtTheNextTurnInOrder) {
     host.run_posted();
     ASSERT_EQ(host.evaluated.size(), 3u);
     EXPECT_EQ(host.evaluated[2].script, "m4()");
+
+    // Before an endpoint reply, what is queued goes at once; the posted turn finds nothing.
+    delivery.evaluate("main", "m5()");
+    delivery.evaluate_queued();
+    ASSERT_EQ(host.evaluated.size(), 4u);
+    EXPECT_EQ(host.evaluated[3].script, "m5()");
+    host.run_posted();
+    EXPECT_EQ(host.evaluated.size(), 4u);
 }
 
 }  // namespace
