@@ -154,13 +154,14 @@ void run(const StartupOptions& options) {
         if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
     }
 
-    // Replies to posted calls share the queue of emissions and channel messages, so that the
-    // page sees them in the order they were made.
+    // Replies to posted calls go through the queue of emissions and channel messages, so that
+    // the page sees them in the order they were made, and they are evaluated at once, behind
+    // what is queued, rather than at the loop's next turn.
     shell::PageDelivery delivery(host);
     bridge::BridgeServices services;
     services.post = [&host](std::function<void()> task) { host.post(std::move(task)); };
     services.evaluate = [&delivery](const std::string& label, std::string script) {
-        delivery.evaluate(label, std::move(script));
+        delivery.evaluate_now(label, std::move(script));
     };
     services.evaluate_queued = [&delivery] { delivery.evaluate_queued(); };
     services.has_webview = [&host](const std::string& label) { return host.has_webview(label); };

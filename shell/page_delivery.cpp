@@ -72,6 +72,16 @@ void PageDelivery::evaluate_queued() {
     evaluate_all(m_host, scripts);
 }
 
+void PageDelivery::evaluate_now(std::string webview_label, std::string script) {
+    Scripts scripts;
+    {
+        const std::scoped_lock lock(m_queue->mutex);
+        scripts.swap(m_queue->scripts);
+    }
+    scripts[std::move(webview_label)].push_back(std::move(script));
+    evaluate_all(m_host, scripts);
+}
+
 void PageDelivery::flush(host::Host& host, Queue& queue) {
     Scripts scripts;
     {

@@ -23,6 +23,8 @@ class PageDelivery {
     void evaluate(std::string webview_label, std::string script);
     // Evaluates what is queued now instead of at the next turn. Event-loop thread only.
     void evaluate_queued();
+    // Evaluates `script` at once, behind what is queued. Event-loop thread only.
+    void evaluate_now(std::string webview_label, std::string script);
 
   private:
     using Scripts = std::map<std::string, std::vector<std::string>, std::less<>>;

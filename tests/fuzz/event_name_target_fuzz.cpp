@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json emitted = value_of(lines.next());
     Json payload = Json::parse(lines.rest(), nullptr, false);
     if (payload.is_discarded()) payload = nullptr;
+    // Nothing an earlier input queued may reach this one's checks.
+    shell.host.run_posted();
     shell.host.evaluated.clear();
 
     const Reply listen =
@@ -129,12 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A plain emission reaches every listener; after the unlisten, none.
     shell.host.evaluated.clear();
     call(shell, "emit", {{"event", event}, {"payload", payload}});
+    shell.host.run_posted();
     if (shell.host.evaluated.size() != 1 || shell.host.evaluated[0].script != delivery)
         __builtin_trap();
     if (call(shell, "unlisten", {{"event", event}, {"eventId", id}}).kind == Reply::Kind::Failure)
         __builtin_trap();
     shell.host.evaluated.clear();
     call(shell, "emit", {{"event", event}, {"payload", payload}});
+    shell.host.run_posted();
     if (!shell.host.evaluated.empty()) __builtin_trap();
     return 0;
 }

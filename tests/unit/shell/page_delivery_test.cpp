@@ -71,6 +71,14 @@ TEST(PageDelivery, EvaluatesWhatEachWebViewWasSentAtTheNextTurnInOrder) {
     EXPECT_EQ(host.evaluated[3].script, "m5()");
     host.run_posted();
     EXPECT_EQ(host.evaluated.size(), 4u);
+
+    // A reply goes at once, behind what is queued, with nothing left for the next turn.
+    delivery.evaluate("main", "m6()");
+    delivery.evaluate_now("main", "reply()");
+    ASSERT_EQ(host.evaluated.size(), 5u);
+    EXPECT_EQ(host.evaluated[4].script, wrapped("m6()") + wrapped("reply()"));
+    host.run_posted();
+    EXPECT_EQ(host.evaluated.size(), 5u);
 }
 
 }  // namespace
