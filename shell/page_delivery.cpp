@@ -63,33 +63,28 @@ void PageDelivery::evaluate(std::string webview_label, std::string script) {
 }
 
 void PageDelivery::evaluate_queued() {
-    // The flush already posted, if any, stays posted and finds what comes after.
-    Scripts scripts;
-    {
-        const std::scoped_lock lock(m_queue->mutex);
-        scripts.swap(m_queue->scripts);
-    }
+    // The turn already posted, if any, stays posted and finds what comes after.
+    Scripts scripts = take(*m_queue, false);
     evaluate_all(m_host, scripts);
 }
 
 void PageDelivery::evaluate_now(std::string webview_label, std::string script) {
-    Scripts scripts;
-    {
-        const std::scoped_lock lock(m_queue->mutex);
-        scripts.swap(m_queue->scripts);
-    }
+    Scripts scripts = take(*m_queue, false);
     scripts[std::move(webview_label)].push_back(std::move(script));
     evaluate_all(m_host, scripts);
 }
 
 void PageDelivery::flush(host::Host& host, Queue& queue) {
-    Scripts scripts;
-    {
-        const std::scoped_lock lock(queue.mutex);
-        scripts.swap(queue.scripts);
-        queue.flush_posted = false;
-    }
+    Scripts scripts = take(queue, true);
     evaluate_all(host, scripts);
+}
+
+PageDelivery::Scripts PageDelivery::take(Queue& queue, bool posted_turn_ran) {
+    Scripts scripts;
+    const std::scoped_lock lock(queue.mutex);
+    scripts.swap(queue.scripts);
+    if (posted_turn_ran) queue.flush_posted = false;
+    return scripts;
 }
 
 void PageDelivery::evaluate_all(host::Host& host, Scripts& scripts) {

@@ -34,6 +34,9 @@ class PageDelivery {
         bool flush_posted = false;
     };
     static void flush(host::Host& host, Queue& queue);
+    // Everything queued; `posted_turn_ran` when the posted turn itself takes it, so that the next
+    // delivery posts another.
+    static Scripts take(Queue& queue, bool posted_turn_ran);
     static void evaluate_all(host::Host& host, Scripts& scripts);
 
     host::Host& m_host;
