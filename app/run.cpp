@@ -125,7 +125,7 @@ std::size_t worker_count() {
 }  // namespace
 
 StartupOptions shipped_options() {
-    return StartupOptions{host::default_runtime_probe(), command_router, {}};
+    return StartupOptions{host::default_runtime_probe(), command_router, {}, {}};
 }
 
 void run(const StartupOptions& options) {
@@ -192,6 +192,7 @@ void run(const StartupOptions& options) {
         router.register_plugin(
             group.name,
             shell::table_handler(group.name, std::move(group.commands), shell_services));
+    for (const std::string& command : options.json_text_commands) router.keep_json_text(command);
     router.set_command_router(application_commands(
         options.command_router, shell::table_handler(std::string(manifest::k_app_scope_key),
                                                      options.app_commands, shell_services)));

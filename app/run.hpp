@@ -1,5 +1,8 @@
 #pragma once
 // The start-up sequence: assembles the shell and hands the main thread to its event loop.
+#include <string>
+#include <vector>
+
 #include "bridge/router.hpp"
 #include "host/host.hpp"
 #include "shell/command.hpp"
@@ -11,6 +14,8 @@ struct StartupOptions {
     host::RuntimeProbe runtime_probe;
     // The handler of application commands.
     bridge::CommandHandler command_router;
+    // Application commands that take their large JSON arguments as text (Router::keep_json_text).
+    std::vector<std::string> json_text_commands;
     // Further application commands, asked after the command router (test builds add theirs).
     shell::CommandTable app_commands;
 };

@@ -117,6 +117,11 @@ Result<const Json*> find_argument(const Body& args, std::string_view command,
                             "command " + std::string(command) + " expected a value for key " +
                                 std::string(key) + " but the IPC call used a bytes payload");
     }
+    if (std::holds_alternative<JsonText>(args)) {
+        // Only commands that read no arguments are given them as text.
+        return invalid_args(command, key,
+                            "command " + std::string(command) + " takes its arguments unread");
+    }
     const Json& json = std::get<Json>(args);
     if (!json.is_object()) return static_cast<const Json*>(nullptr);
     const auto member = json.find(key);

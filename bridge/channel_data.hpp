@@ -27,9 +27,6 @@ namespace velmora::bridge {
 inline constexpr std::string_view k_channel_plugin = "__SHELL_CHANNEL__";
 inline constexpr std::string_view k_channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 
-struct JsonText {
-    std::string text;
-};
 // A queued body: JSON text, or raw bytes.
 using ChannelData = std::variant<JsonText, Bytes>;
 

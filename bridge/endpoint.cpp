@@ -6,6 +6,7 @@
 
 #include "bridge/header_fields.hpp"
 #include "bridge/input_limits.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/media_type.hpp"
 #include "support/result.hpp"
 #include "support/url.hpp"
@@ -137,6 +138,16 @@ Result<Json> parse_json_body(const Bytes& body) {
     } catch (const Json::exception& parse_failure) {
         return fail(bounded(parse_failure.what()));
     }
+}
+
+Result<Body> read_json_text_body(const Bytes& body) {
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    // The parser skips a byte order mark; the page's JSON.parse would not.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!text.empty() && is_json_text(text)) return Body{JsonText{std::string(text)}};
+    Result<Json> parsed = parse_json_body(body);
+    if (!parsed) return Failure{parsed.error()};
+    return Body{std::move(parsed).value()};
 }
 
 namespace {

@@ -23,8 +23,15 @@ struct Header {
 };
 using Headers = std::vector<Header>;
 
-// Arguments of a call: JSON, or raw bytes sent as application/octet-stream.
-using Body = std::variant<Json, Bytes>;
+// JSON as text, checked to be JSON where it came from a page.
+struct JsonText {
+    std::string text;
+};
+
+// Arguments of a call: JSON, or raw bytes sent as application/octet-stream. Large JSON
+// arguments of a command that hands them on unread arrive as JsonText (see
+// Router::keep_json_text).
+using Body = std::variant<Json, Bytes, JsonText>;
 
 struct Request {
     std::string command;

@@ -28,6 +28,14 @@ bool Router::has_plugin(std::string_view name) const {
     return m_plugins.contains(name);
 }
 
+void Router::keep_json_text(std::string command) {
+    m_json_text_commands.insert(std::move(command));
+}
+
+bool Router::keeps_json_text(std::string_view command) const {
+    return m_json_text_commands.contains(command);
+}
+
 void Router::dispatch(Invocation invocation) const {
     const CommandName name = split_command(invocation.request.command);
     // A handler may move the request out of the invocation, so the texts for the "not found"

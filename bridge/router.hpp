@@ -3,6 +3,7 @@
 // application command to the command router. Every dispatched call is answered exactly once.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,18 @@ class Router {
     void register_plugin(std::string name, CommandHandler handler);
     void set_command_router(CommandHandler handler);
     bool has_plugin(std::string_view name) const;
+    // Large JSON arguments of `command` reach its handler as JsonText, checked but not parsed:
+    // for a command that only hands its arguments on, building a document and writing it back
+    // out is most of the cost of a call.
+    void keep_json_text(std::string command);
+    bool keeps_json_text(std::string_view command) const;
 
     void dispatch(Invocation invocation) const;
 
   private:
     std::map<std::string, CommandHandler, std::less<>> m_plugins;
     CommandHandler m_command_router;
+    std::set<std::string, std::less<>> m_json_text_commands;
 };
 
 }  // namespace velmora::bridge

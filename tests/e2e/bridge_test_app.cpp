@@ -27,9 +27,11 @@ std::vector<velmora::bridge::Responder> held;
 bool test_commands(Invocation& call) {
     const std::string& command = call.request.command;
     if (command == "echo") {
-        // The body goes back as it came, without a copy.
+        // The body goes back as it came, without a copy; large JSON as the page's own text.
         if (auto* bytes = std::get_if<Bytes>(&call.request.body))
             call.responder.resolve_raw(std::move(*bytes));
+        else if (auto* text = std::get_if<velmora::bridge::JsonText>(&call.request.body))
+            call.responder.reply(velmora::bridge::Reply::success_json_text(std::move(text->text)));
         else
             call.responder.resolve(std::get<Json>(call.request.body));
         return true;
@@ -185,6 +187,7 @@ Result<Json> window_state(CommandContext& context, NoArgs) {
 int main() {
     auto options = velmora::app::shipped_options();
     options.command_router = test_commands;
+    options.json_text_commands = {"echo"};
     options.app_commands = {
         command<channel_sizes>("channel_sizes", Runs::OnWorker),
         command<channel_out_of_order>("channel_out_of_order"),

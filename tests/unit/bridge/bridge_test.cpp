@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bridge/callback_script.hpp"
+#include "bridge/endpoint.hpp"
 #include "bridge/input_limits.hpp"
 #include "tests/unit/bridge/bridge_test_support.hpp"
 
@@ -43,6 +44,10 @@ class BridgePipeline : public ::testing::Test {
                 call.responder.reply(Reply::success_json_text(json_array_of_size(9000)));
             } else if (name == "bytes") {
                 call.responder.resolve_raw(Bytes(2000, 3));
+            } else if (name == "hand_on") {
+                // Answers with the text it was given, or "parsed" for a document.
+                const auto* text = std::get_if<JsonText>(&call.request.body);
+                call.responder.reply(Reply::success_json_text(text ? text->text : "\"parsed\""));
             } else {
                 return false;
             }
@@ -288,6 +293,46 @@ TEST_F(BridgePipeline, ParsesLargeJsonOffTheLoopAndContinuesOnIt) {
     EXPECT_EQ(text_of(m_responses[0].body), Json("Hello, " + name).dump());
     ASSERT_EQ(m_scripts.size(), 1U);
     EXPECT_EQ(m_scripts[0], "main: " + callback_script(21, "\"Hello, Post\""));
+}
+
+// A command that hands its arguments on gets large JSON as the page's own text, checked on a
+// worker; text that is not JSON is refused with the parser's own words.
+TEST_F(BridgePipeline, HandsLargeJsonOnAsCheckedText) {
+    m_router.keep_json_text("plugin:test|hand_on");
+    const std::string json =
+        " {\"b\": [1, 2.50, \"\u00e9\"], \"a\": " + json_array_of_size(2 << 20) + "} ";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string malformed = json.substr(0, json.size() - 2);
+    struct Case {
+        std::string body;
+        int status;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {json, 200, json},
+        {bom + json, 200, json},
+        {malformed, 500, parse_json_body(bytes_of(malformed)).error()},
+    };
+    for (const auto& c : cases) {
+        m_responses.clear();
+        m_offloaded.clear();
+        HttpRequest request = greet_request(k_key);
+        request.uri = "ipc://localhost/plugin%3Atest%7Chand_on";
+        request.body = bytes_of(c.body);
+        send(std::move(request));
+        ASSERT_EQ(m_offloaded.size(), 1U) << "checked off the loop";
+        m_offloaded[0]();
+        run_posted();
+        ASSERT_EQ(m_responses.size(), 1U);
+        EXPECT_EQ(m_responses[0].status, c.status);
+        EXPECT_EQ(text_of(m_responses[0].body), c.reply);
+    }
+    // Small bodies are parsed at once, as for every command.
+    send(greet_request(k_key));
+    HttpRequest small = greet_request(k_key);
+    small.uri = "ipc://localhost/plugin%3Atest%7Chand_on";
+    send(std::move(small));
+    EXPECT_EQ(text_of(m_responses.back().body), "\"parsed\"");
 }
 
 TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
