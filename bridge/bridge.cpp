@@ -140,8 +140,16 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
         return;
     }
     const bool large = text.size() >= k_loop_parse_bytes;
-    auto parse = [text = std::move(text), url = std::move(page_url), label = webview_label] {
-        return parse_post_message(text, url, label);
+    // Commands are registered before the first call, so the router is only read here.
+    KeepsJsonText keeps_json_text;
+    if (large) {
+        keeps_json_text = [&router = m_router](std::string_view command) {
+            return router.keeps_json_text(command);
+        };
+    }
+    auto parse = [text = std::move(text), url = std::move(page_url), label = webview_label,
+                  keeps_json_text = std::move(keeps_json_text)] {
+        return parse_post_message(text, url, label, keeps_json_text);
     };
     auto then = [this, label = webview_label](Result<PostedCall> parsed) {
         const BridgeServices& services = m_shared->services;

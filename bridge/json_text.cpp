@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -12,12 +13,14 @@ namespace {
 
 class Checker {
   public:
-    explicit Checker(std::string_view text) : m_text(text) {}
+    // With `members`, the members of a top-level object are noted there as they are read.
+    explicit Checker(std::string_view text, std::vector<JsonMember>* members = nullptr)
+        : m_text(text), m_members(members) {}
 
     bool check() {
         // Containers are tracked on a stack of their own, not by recursion, so depth costs
         // memory and never the thread's stack.
-        std::vector<char> open;
+        std::vector<char>& open = m_open;
         while (true) {
             skip_space();
             const Step step = value(open);
@@ -25,6 +28,10 @@ class Checker {
             if (step == Step::Opened) continue;
             // After a value: close containers, or move on to the next member or element.
             while (true) {
+                if (m_members && open.size() == 1 && open[0] == '{') {
+                    JsonMember& last = m_members->back();
+                    last.value = m_text.substr(m_value_start, m_at - m_value_start);
+                }
                 skip_space();
                 if (open.empty()) return m_at == m_text.size();
                 const char closer = open.back() == '{' ? '}' : ']';
@@ -73,12 +80,20 @@ class Checker {
         }
     }
 
-    // A member's name and its colon, white space allowed before each.
+    // A member's name and its colon, white space allowed before each and after the colon.
     bool member_name() {
         skip_space();
+        const std::size_t start = m_at;
         if (m_at >= m_text.size() || m_text[m_at] != '"' || !string()) return false;
+        const std::size_t end = m_at;
         skip_space();
-        return take(':');
+        if (!take(':')) return false;
+        skip_space();
+        if (m_members && m_open.size() == 1) {
+            m_members->push_back({m_text.substr(start, end - start), {}});
+            m_value_start = m_at;
+        }
+        return true;
     }
 
     bool string() {
@@ -247,12 +262,26 @@ class Checker {
 
     std::string_view m_text;
     std::size_t m_at = 0;
+    std::vector<char> m_open;
+    std::vector<JsonMember>* m_members = nullptr;
+    std::size_t m_value_start = 0;
 };
 
 }  // namespace
 
 bool is_json_text(std::string_view text) {
     return Checker(text).check();
+}
+
+std::optional<std::vector<JsonMember>> json_object_members(std::string_view text) {
+    std::vector<JsonMember> members;
+    std::size_t first = 0;
+    while (first < text.size() && (text[first] == ' ' || text[first] == '\n' ||
+                                   text[first] == '\r' || text[first] == '\t'))
+        ++first;
+    if (first >= text.size() || text[first] != '{') return std::nullopt;
+    if (!Checker(text, &members).check()) return std::nullopt;
+    return members;
 }
 
 }  // namespace velmora::bridge

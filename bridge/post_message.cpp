@@ -1,10 +1,12 @@
 #include "bridge/post_message.hpp"
 
 #include <limits>
+#include <optional>
 
 #include "bridge/callback_script.hpp"
 #include "bridge/header_fields.hpp"
 #include "bridge/input_limits.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/response_channel.hpp"
 
 namespace velmora::bridge {
@@ -58,19 +60,70 @@ Result<Headers> read_headers(Json& options) {
     return headers;
 }
 
+std::string unquoted_name(std::string_view quoted) {
+    if (quoted.find('\\') == std::string_view::npos)
+        return std::string(quoted.substr(1, quoted.size() - 2));
+    return Json::parse(quoted).get<std::string>();
+}
+
+// The message without a document for its payload, when its command takes its arguments as
+// text: the message is checked and its members located in one pass, the other members (all
+// small) are parsed one by one, and the payload's text is set aside. A repeated member counts
+// once, with its last value, as in a parsed document. Nothing for any other message, which is
+// then parsed whole.
+std::optional<Json> read_keeping_payload_text(std::string_view text,
+                                              const KeepsJsonText& keeps_json_text,
+                                              std::string_view& payload) {
+    const auto members = json_object_members(text);
+    if (!members) return std::nullopt;
+    try {
+        const JsonMember* command = nullptr;
+        const JsonMember* payload_member = nullptr;
+        for (const JsonMember& member : *members) {
+            const std::string name = unquoted_name(member.name);
+            if (name == "cmd") command = &member;
+            if (name == "payload") payload_member = &member;
+        }
+        if (!command || !payload_member) return std::nullopt;
+        const Json command_name = Json::parse(command->value);
+        if (!command_name.is_string() ||
+            !keeps_json_text(command_name.get_ref<const std::string&>()))
+            return std::nullopt;
+        Json message = Json::object();
+        for (const JsonMember& member : *members) {
+            std::string name = unquoted_name(member.name);
+            message[name] =
+                &member == payload_member || name == "payload" ? Json() : Json::parse(member.value);
+        }
+        payload = payload_member->value;
+        return message;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
-                                      std::string webview_label) {
+                                      std::string webview_label,
+                                      const KeepsJsonText& keeps_json_text) {
     if (text.size() > k_max_request_bytes) {
         return fail("the message is larger than the limit of " +
                     std::to_string(k_max_request_bytes) + " bytes");
     }
     Json message;
-    try {
-        message = Json::parse(text);
-    } catch (const Json::exception& parse_failure) {
-        return fail(bounded(parse_failure.what()));
+    std::string_view payload_text;
+    std::optional<Json> kept = keeps_json_text
+                                   ? read_keeping_payload_text(text, keeps_json_text, payload_text)
+                                   : std::nullopt;
+    if (kept) {
+        message = std::move(*kept);
+    } else {
+        try {
+            message = Json::parse(text);
+        } catch (const Json::exception& parse_failure) {
+            return fail(bounded(parse_failure.what()));
+        }
     }
     if (!message.is_object()) return fail("the message must be a JSON object");
 
@@ -108,7 +161,10 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
     request.callback = *callback;
     request.error = *error;
     request.url = std::move(page_url);
-    request.body = std::move(*payload);
+    if (kept)
+        request.body = JsonText{std::string(payload_text)};
+    else
+        request.body = std::move(*payload);
     request.invoke_key = std::move(key).value();
     request.webview_label = std::move(webview_label);
 

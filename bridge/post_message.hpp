@@ -2,6 +2,7 @@
 // The post-message transport: one JSON message per call through the web view's message
 // channel, answered by scripts evaluated in the page.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,14 @@ struct PostedCall {
     PostedReplyTarget target;
 };
 
-// Reads one posted message; a failure carries the text to show in the page's console.
+// Whether a command takes its JSON arguments as text (Router::keeps_json_text).
+using KeepsJsonText = std::function<bool(std::string_view command)>;
+
+// Reads one posted message; a failure carries the text to show in the page's console. With
+// `keeps_json_text`, the payload of a command that takes its arguments as text stays text.
 Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
-                                      std::string webview_label);
+                                      std::string webview_label,
+                                      const KeepsJsonText& keeps_json_text = {});
 
 // The script that hands `reply` to the page; large bodies may be queued in `queue`.
 std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,

@@ -17,6 +17,14 @@ async function settle(promise) {{
 function bytesOf(buffer) {{
   return buffer instanceof ArrayBuffer ? Array.from(new Uint8Array(buffer)) : 'not an ArrayBuffer';
 }}
+// JSON of over 1 MiB, its members not in name order: echoed back as the page wrote it.
+async function largeEcho() {{
+  const large = {{zeta: 'caf\\u00e9 \\u{{1F600}}', list: Array.from({{length: 40000}},
+                  (_, i) => ({{n: i, s: 'item ' + i, f: i / 4}}))}};
+  const sent = JSON.stringify(large);
+  const echoed = await settle(shell.invoke('echo', large));
+  return {{size: sent.length, same: echoed.ok ? JSON.stringify(echoed.ok) === sent : echoed}};
+}}
 const warnings = [];
 const warn = console.warn.bind(console);
 console.warn = (...args) => {{ warnings.push(args.map(String).join(' ')); warn(...args); }};
@@ -34,6 +42,7 @@ GREET_PAGE = page("""
   results.number = await settle(shell.invoke('greet', {name: 5}));
   results.bytes = await settle(shell.invoke('greet', new Uint8Array([1, 2])));
   results.echo = bytesOf((await settle(shell.invoke('echo', new Uint8Array([0, 1, 254, 255])))).ok);
+  results.largeEcho = await largeEcho();
   results.unknownData = await settle(shell.invoke('plugin:__SHELL_CHANNEL__|fetch', null,
                                                   {headers: {'Shell-Channel-Id': '4000000'}}));
   results.warnings = warnings;
@@ -80,6 +89,7 @@ BLOCKED_PAGE = page("""
   results.bigLength = big.ok ? JSON.stringify(big.ok).length : big;
   const exact = await settle(shell.invoke('sized', {size: 10240}));
   results.exactLength = exact.ok ? JSON.stringify(exact.ok).length : exact;
+  results.largeEcho = await largeEcho();
   results.warnings = warnings;
   report(results);
 """)
@@ -165,6 +175,8 @@ class Bridge(DisplayTestCase):
                    "name but the IPC call used a bytes payload"})
         # Only the endpoint's response body can hand the page an ArrayBuffer.
         self.assertEqual(result["echo"], [0, 1, 254, 255])
+        self.assertGreater(result["largeEcho"]["size"], 1024 * 1024)
+        self.assertIs(result["largeEcho"]["same"], True)
         self.assertEqual(result["unknownData"], {"err": "data not found"})
         self.assertEqual(result["warnings"], [])
 
@@ -210,6 +222,8 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["raw"], [5, 6, 7])
         self.assertEqual(result["bigLength"], 10241)
         self.assertEqual(result["exactLength"], 10240)
+        self.assertGreater(result["largeEcho"]["size"], 1024 * 1024)
+        self.assertIs(result["largeEcho"]["same"], True)
         self.assertEqual(result["warnings"], first_warnings, "the switch happens once")
 
     def test_hostile_request_bodies_do_not_reach_the_engine_fault(self):

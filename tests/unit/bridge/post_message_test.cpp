@@ -102,14 +102,42 @@ TEST(PostMessage, RefusesMalformedMessages) {
         {"no key", [](Json& m) { m.erase("__SHELL_INVOKE_KEY__"); },
          "missing member \"__SHELL_INVOKE_KEY__\""},
     };
+    // The same texts when the command would take its payload as text.
+    const KeepsJsonText keeps_every_command = [](std::string_view) { return true; };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
-        Json value = message();
-        test.change(value);
-        const auto call = parse(value);
-        ASSERT_FALSE(call.ok());
-        EXPECT_EQ(call.error(), test.text);
+        for (const KeepsJsonText& keeps : {KeepsJsonText{}, keeps_every_command}) {
+            SCOPED_TRACE(test.what);
+            Json value = message();
+            test.change(value);
+            const auto call =
+                parse_post_message(value.dump(), "https://app.example/", "main", keeps);
+            ASSERT_FALSE(call.ok());
+            EXPECT_EQ(call.error(), test.text);
+        }
     }
+}
+
+// The payload of a command that takes its arguments as text is passed on as the page wrote it;
+// the other members read as in a parsed message, the last of a repeated one counting.
+TEST(PostMessage, KeepsThePayloadTextOfACommandThatTakesIt) {
+    const std::string payload = R"({ "b" : [1, 2.50, "caf\u00e9"], "a" : {} })";
+    const std::string text =
+        R"({"cmd":"echo","callback":1,"error":2,"payload":"early",)"
+        R"("options":{"headers":{"X-Test":"yes"}},"p\u0061yload": )" +
+        payload + R"( ,"__SHELL_INVOKE_KEY__":"page's","__SHELL_INVOKE_KEY__":"the-key"})";
+    const KeepsJsonText keeps_echo = [](std::string_view command) { return command == "echo"; };
+    const auto kept = parse_post_message(text, "https://app.example/", "main", keeps_echo);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(std::get<JsonText>(kept->request.body).text, payload);
+    EXPECT_EQ(kept->request.invoke_key, "the-key");
+    EXPECT_EQ(kept->request.headers, (Headers{{"X-Test", "yes"}}));
+    EXPECT_EQ(kept->request.callback, 1U);
+
+    const KeepsJsonText keeps_nothing = [](std::string_view) { return false; };
+    const auto parsed = parse_post_message(text, "https://app.example/", "main", keeps_nothing);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(std::get<Json>(parsed->request.body), Json::parse(payload));
+    EXPECT_EQ(parsed->request.invoke_key, "the-key");
 }
 
 TEST(PostMessage, RefusesHeadersThatHttpCannotCarry) {
