@@ -1,6 +1,11 @@
 #include "bridge/callback_script.hpp"
 
+#include <bit>
 #include <charconv>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +42,32 @@ std::string_view escape_for(char c) {
     }
 }
 
+// The index of the first character from `at` on that escape_for changes, or the text's size.
+// Large replies are mostly plain text, skipped sixteen bytes at a time where SSE2 exists.
+std::size_t next_to_escape(std::string_view text, std::size_t at) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    for (; size - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i look = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, carriage_return)));
+        const int mask = _mm_movemask_epi8(look);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; at < size; ++at) {
+        if (!escape_for(data[at]).empty()) return at;
+    }
+    return size;
+}
+
 }  // namespace
 
 std::string callback_script(std::uint32_t id, std::string_view json_text) {
@@ -50,22 +81,23 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
         !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
     if (container && json_text.size() > k_parse_threshold) {
         std::size_t escaped_size = json_text.size();
-        for (char c : json_text) {
-            if (!escape_for(c).empty()) ++escaped_size;
+        for (std::size_t at = next_to_escape(json_text, 0); at < json_text.size();
+             at = next_to_escape(json_text, at + 1)) {
+            ++escaped_size;
         }
         const std::size_t expression_size =
             k_parse_open.size() + escaped_size + k_parse_close.size();
         if (expression_size < k_parse_expression_limit) {
             script.reserve(script.size() + expression_size + 1);
             script.append(k_parse_open);
-            for (char c : json_text) {
-                const std::string_view escaped = escape_for(c);
-                if (escaped.empty()) {
-                    script.push_back(c);
-                } else {
-                    script.append(escaped);
-                }
+            std::size_t plain_from = 0;
+            for (std::size_t at = next_to_escape(json_text, 0); at < json_text.size();
+                 at = next_to_escape(json_text, plain_from)) {
+                script.append(json_text.substr(plain_from, at - plain_from));
+                script.append(escape_for(json_text[at]));
+                plain_from = at + 1;
             }
+            script.append(json_text.substr(plain_from));
             script.append(k_parse_close);
             script.push_back(')');
             return script;

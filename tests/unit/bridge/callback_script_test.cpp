@@ -40,6 +40,31 @@ TEST(CallbackScript, EscapesWhatWouldEndTheParsedString) {
     EXPECT_EQ(callback_script(5, body), k_prefix + "5, JSON.parse('" + escaped + "'))");
 }
 
+// Each character that needs escaping, at every offset of a block of sixteen and in the tail.
+TEST(CallbackScript, EscapesAtEveryOffset) {
+    for (const char special : {'\\', '\'', '\n', '\r'}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string body =
+                "[" + std::string(at, ' ') + special + std::string(10240 + 40 - at, ' ') + "]";
+            std::string escaped;
+            for (const char c : body) {
+                if (c == '\\')
+                    escaped += "\\\\";
+                else if (c == '\'')
+                    escaped += "\\'";
+                else if (c == '\n')
+                    escaped += "\\n";
+                else if (c == '\r')
+                    escaped += "\\r";
+                else
+                    escaped += c;
+            }
+            EXPECT_EQ(callback_script(7, body), k_prefix + "7, JSON.parse('" + escaped + "'))")
+                << int(special) << " at " << at;
+        }
+    }
+}
+
 TEST(CallbackScript, LeavesLineSeparatorsAlone) {
     const std::string separators = "\xE2\x80\xA8\xE2\x80\xA9";
     const std::string body = "[\"" + separators + std::string(10240, 'c') + "\"]";
