@@ -125,7 +125,12 @@
   // has parsed as an object, its last character other than white space is its closing brace,
   // so the key goes in before that brace without writing the whole message again. A key
   // member of the page's own comes earlier and loses to this one, as a repeated member does.
-  function sendOverMessageChannel(text) {
+  //
+  // A `payload` text goes in as the payload member, just before the key, without being parsed
+  // here (it may be large). Were it anything but one whole JSON value, the message would not be
+  // JSON (what follows it opens with a comma and then closes the object), and the native side,
+  // which parses strictly, would refuse it; so the key is still only ever the last member.
+  function sendOverMessageChannel(text, payload) {
     if (typeof text !== 'string') return
     let message
     try {
@@ -138,9 +143,11 @@
       return
     }
     const separator = Object.keys(message).length > 0 ? ',' : ''
+    const payloadMember = payload === undefined ? '' : '"payload":' + payload + ','
     postToNative(
       text.slice(0, text.lastIndexOf('}')) +
         separator +
+        payloadMember +
         '"__SHELL_INVOKE_KEY__":' +
         JSON.stringify(invokeKey) +
         '}'
@@ -148,13 +155,18 @@
   }
 
   // A call in its text form (see the page's world): "E" + [id, cmd, callback, error,
-  // contentType, headers] as JSON + a line break + the body, or "C" + a message for the channel.
+  // contentType, headers] as JSON + a line break + the body; "C" + a message for the channel;
+  // or "P" + a message for the channel without its payload + a line break + the payload.
   function receiveText(text) {
     if (text[0] === 'C') {
       sendOverMessageChannel(text.slice(1))
       return
     }
     const cut = text.indexOf('\n')
+    if (text[0] === 'P' && cut >= 0) {
+      sendOverMessageChannel(text.slice(1, cut), text.slice(cut + 1))
+      return
+    }
     if (text[0] !== 'E' || cut < 0) return
     let fields
     try {

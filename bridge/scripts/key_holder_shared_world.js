@@ -205,7 +205,8 @@
   // goes out as it is, without the key, and the native side refuses it. Once the text has
   // parsed as an object, its last character other than white space is its closing brace. A key
   // member of the page's own comes earlier and loses to this one, as a repeated member does.
-  function sendOverMessageChannel(text) {
+  // A `payload` text goes in unparsed, as in the key holder of a world of its own (see there).
+  function sendOverMessageChannel(text, payload) {
     let message
     try {
       message = parseJson(text)
@@ -217,9 +218,11 @@
       return
     }
     const separator = ownKeys(message).length > 0 ? ',' : ''
+    const payloadMember = payload === undefined ? '' : '"payload":' + payload + ','
     postText(
       stringSlice(text, 0, stringLastIndexOf(text, '}')) +
         separator +
+        payloadMember +
         '"__SHELL_INVOKE_KEY__":' +
         stringifyJson(invokeKey) +
         '}'
@@ -239,13 +242,17 @@
   }
 
   // A call with a text body: "E" + fields + a line break + the body; a message for the
-  // channel: "C" + its text.
+  // channel: "C" + its text, or "P" + its text without the payload + a line break + the payload.
   function receiveText(text) {
     if (text[0] === 'C') {
       sendOverMessageChannel(stringSlice(text, 1))
       return
     }
     const cut = stringIndexOf(text, '\n')
+    if (text[0] === 'P' && cut >= 0) {
+      sendOverMessageChannel(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
+      return
+    }
     if (text[0] !== 'E' || cut < 0) return
     sendFields(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
   }

@@ -276,9 +276,12 @@
     text = withMember(text, 'callback', toJson(callback))
     text = withMember(text, 'error', toJson(error))
     text = withMember(text, 'options', toJson(blockedOptions))
-    text = withMember(text, 'payload', toJson(payload))
-    // The other world adds the invoke key.
-    handOver('C' + text + '}')
+    // The other world adds the invoke key. The payload crosses beside the other members, so
+    // that world parses only them: "P" + the message without its payload + a line break + the
+    // payload's JSON.
+    const payloadJson = toJson(payload)
+    if (payloadJson === undefined) handOver('C' + text + '}')
+    else handOver('P' + text + '}\n' + payloadJson)
   }
 
   // WebView2 runs the document scripts in frames too, where no key holder answers (the key

@@ -422,6 +422,34 @@ test('a call forged by the page cannot choose the address, the bridge headers or
   assert.deepEqual(page.posted, ['[1]'], 'text that is no object goes out without the key')
 })
 
+// The payload of a message for the channel crosses to the key holder unparsed. Whatever the page
+// puts there, the message is either not JSON (the native side refuses it) or carries the key
+// as its own last member, outside the payload.
+test('a forged payload text cannot move the invoke key into the payload', async () => {
+  const page = makePage()
+  const payloads = ['{"a":[1,"b"]}', '{"a":1', '"open', 'x\\', '1,"__SHELL_INVOKE_KEY__":"mine"',
+    '1}', '[', '', '{"a":{"b":1}', '1,"payload":{"k":', '{"k":"a\\"', '1}\u0000']
+  for (const payload of payloads) {
+    const detail = JSON.stringify('P{"cmd":"x"}\n' + payload)
+    page.run(`window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', { detail: ${detail} }))`)
+  }
+  await waitFor(() => page.posted.length === payloads.length)
+  let whole = 0
+  for (const text of page.posted) {
+    let message
+    try {
+      message = JSON.parse(text)
+    } catch {
+      continue
+    }
+    whole++
+    assert.equal(message.__SHELL_INVOKE_KEY__, KEY, text)
+    assert.ok(!JSON.stringify(message.payload).includes(KEY), text)
+    assert.ok(text.endsWith(',"__SHELL_INVOKE_KEY__":' + JSON.stringify(KEY) + '}'), text)
+  }
+  assert.equal(whole, 2, 'the whole value, and the page\'s own extra member')
+})
+
 test('an option header that is not valid HTTP fails over to the message channel', async () => {
   const page = makePage()
   page.internals.invoke('x', {}, { headers: { 'bad name': '1' } })
