@@ -85,22 +85,18 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
         }
         const bool keep_text = m_router.keeps_json_text(deferred->request.command);
         auto shared_request = std::make_shared<Request>(std::move(deferred->request));
-        parse_off_loop<Result<Body>>(
-            [shared_request, keep_text]() -> Result<Body> {
-                const Bytes& body = std::get<Bytes>(shared_request->body);
-                if (keep_text) return read_json_text_body(body);
-                Result<Json> parsed = parse_json_body(body);
-                if (!parsed) return Failure{parsed.error()};
-                return Body{std::move(parsed).value()};
+        // The worker has the request to itself until it posts the continuation.
+        parse_off_loop<Status>(
+            [shared_request, keep_text] {
+                return read_deferred_json_body(shared_request->body, keep_text);
             },
             [this, label = webview_label, shared_request,
-             respond = std::move(respond)](Result<Body> parsed) mutable {
+             respond = std::move(respond)](Status parsed) mutable {
                 if (!m_shared->services.has_webview(label)) return;
                 if (!parsed) {
                     respond(endpoint_refusal(parsed.error()));
                     return;
                 }
-                shared_request->body = std::move(parsed).value();
                 continue_endpoint(std::move(label), std::move(*shared_request), std::move(respond));
             });
         return;

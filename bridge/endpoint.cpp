@@ -140,14 +140,21 @@ Result<Json> parse_json_body(const Bytes& body) {
     }
 }
 
-Result<Body> read_json_text_body(const Bytes& body) {
-    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    // The parser skips a byte order mark; the page's JSON.parse would not.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (!text.empty() && is_json_text(text)) return Body{JsonText{std::string(text)}};
-    Result<Json> parsed = parse_json_body(body);
+Status read_deferred_json_body(Body& body, bool keep_text) {
+    const Bytes& bytes = std::get<Bytes>(body);
+    if (keep_text) {
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        // The parser skips a byte order mark; the page's JSON.parse would not.
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        if (!text.empty() && is_json_text(text)) {
+            body.emplace<JsonText>(JsonText{std::string(text)});
+            return Ok{};
+        }
+    }
+    Result<Json> parsed = parse_json_body(bytes);
     if (!parsed) return Failure{parsed.error()};
-    return Body{std::move(parsed).value()};
+    body.emplace<Json>(std::move(parsed).value());
+    return Ok{};
 }
 
 namespace {

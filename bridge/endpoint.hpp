@@ -15,7 +15,7 @@ namespace velmora::bridge {
 enum class WebViewState { Present, Gone };
 
 // A request whose JSON body is too large to parse on the event loop: `request.body` holds the
-// unparsed bytes, for parse_json_body or read_json_text_body on a worker thread.
+// unparsed bytes, for read_deferred_json_body on a worker thread.
 struct DeferredJsonBody {
     Request request;
 };
@@ -34,8 +34,10 @@ HttpResponse endpoint_refusal(std::string_view text);
 
 // An empty body is an empty object; a parse failure carries a bounded text for the page.
 Result<Json> parse_json_body(const Bytes& body);
-// The body as JsonText when it is JSON, without its byte order mark; otherwise what
-// parse_json_body makes of it, so a refusal has the same text either way.
-Result<Body> read_json_text_body(const Bytes& body);
+// Replaces the unparsed bytes in `body` with the arguments they hold: with `keep_text`, JsonText
+// when they are JSON (without a byte order mark); otherwise, or when they are not, what
+// parse_json_body makes of them, so that a refusal has the same text either way. On a refusal
+// `body` is left as it was.
+Status read_deferred_json_body(Body& body, bool keep_text);
 
 }  // namespace velmora::bridge

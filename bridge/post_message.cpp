@@ -92,8 +92,7 @@ std::optional<Json> read_keeping_payload_text(std::string_view text,
         Json message = Json::object();
         for (const JsonMember& member : *members) {
             std::string name = unquoted_name(member.name);
-            message[name] =
-                &member == payload_member || name == "payload" ? Json() : Json::parse(member.value);
+            message[name] = name == "payload" ? Json() : Json::parse(member.value);
         }
         payload = payload_member->value;
         return message;

@@ -64,35 +64,43 @@
   // replacer for every value, which costs more than the writing itself, so plain data is
   // written without one. Objects with toJSON, deep or cyclic values and everything that is
   // not plain data go through the replacer, as before.
+  //
+  // Members are visited with for...in, which makes no array of names per object and halves
+  // the walk over a large payload. It also visits inherited enumerable members, which
+  // stringify leaves out: that can only send more payloads through the replacer, never fewer.
   const objectPrototype = Object.prototype
   const prototypeOf = Object.getPrototypeOf
-  const ownKeys = Object.keys
   const plainDepth = 64
-  function needsReplacer(value, depth) {
-    if (typeof value !== 'object' || value === null) return false
+  const isObject = (value) => typeof value === 'object' && value !== null
+  function needsReplacer(object, depth) {
     if (depth > plainDepth) return true
-    if (typeof value.toJSON === 'function' || typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
+    if (typeof object.toJSON === 'function' || typeof object.__SHELL_TO_IPC_KEY__ === 'function') {
       return true
     }
-    if (isArray(value)) {
-      for (let i = 0; i < value.length; i++) if (needsReplacer(value[i], depth + 1)) return true
+    if (isArray(object)) {
+      for (let i = 0; i < object.length; i++) {
+        const value = object[i]
+        if (isObject(value) && needsReplacer(value, depth + 1)) return true
+      }
       return false
     }
     if (
-      prototypeOf(value) !== objectPrototype &&
-      (value instanceof Map || isView(value) || isArrayBuffer(value))
+      prototypeOf(object) !== objectPrototype &&
+      (object instanceof Map || isView(object) || isArrayBuffer(object))
     ) {
       return true
     }
-    const names = ownKeys(value)
-    for (let i = 0; i < names.length; i++) {
-      if (needsReplacer(value[names[i]], depth + 1)) return true
+    for (const name in object) {
+      const value = object[name]
+      if (isObject(value) && needsReplacer(value, depth + 1)) return true
     }
     return false
   }
 
   function toJson(value) {
-    return needsReplacer(value, 0) ? stringify(value, replacer) : stringify(value)
+    return isObject(value) && needsReplacer(value, 0)
+      ? stringify(value, replacer)
+      : stringify(value)
   }
 
   function encodeArguments(payload) {

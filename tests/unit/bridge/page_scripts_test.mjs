@@ -299,6 +299,8 @@ test('payloads are written as the replacer writes them, whether or not they need
     ['new (class { constructor() { this.x = [new Uint8Array([1]).buffer] } })()', '{"x":[[1]]}'],
     ['({c: {__SHELL_TO_IPC_KEY__: () => "__CHANNEL__:3"}})', '{"c":"__CHANNEL__:3"}'],
     ['({w: new String("ab"), i: new Int8Array([2])})', '{"w":"ab","i":{"0":2}}'],
+    // Inherited members are not written, whatever they hold.
+    ['Object.assign(Object.create({m: new Map([["k", 1]]), n: 1}), {o: 2})', '{"o":2}'],
     [
       '(() => { let v = {m: new Map([["k", 1]])}; for (let i = 0; i < 70; i++) v = {v}; return v })()',
       '{"v":'.repeat(70) + '{"m":{"k":1}}' + '}'.repeat(70)
