@@ -37,9 +37,11 @@ class Router {
     void register_plugin(std::string name, CommandHandler handler);
     void set_command_router(CommandHandler handler);
     bool has_plugin(std::string_view name) const;
-    // Large JSON arguments of `command` reach its handler as JsonText, checked but not parsed:
-    // for a command that only hands its arguments on, building a document and writing it back
-    // out is most of the cost of a call.
+    // Large JSON arguments of `command` (the identifier as the page calls it, with "plugin:"
+    // and the plugin's name for a plugin's command) reach its handler as JsonText, checked but
+    // not parsed: for a command that only hands its arguments on, building a document and
+    // writing it back out is most of the cost of a call. Small ones still arrive parsed. Workers
+    // read this list, so it is made before the first call.
     void keep_json_text(std::string command);
     bool keeps_json_text(std::string_view command) const;
 
