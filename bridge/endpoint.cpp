@@ -6,6 +6,7 @@
 
 #include "bridge/header_fields.hpp"
 #include "bridge/input_limits.hpp"
+#include "bridge/json_scan.hpp"
 #include "bridge/json_text.hpp"
 #include "bridge/media_type.hpp"
 #include "support/result.hpp"
@@ -92,25 +93,13 @@ std::string utf8_lossy(std::string_view text) {
             ++at;
             continue;
         }
-        std::size_t length = 0;
-        unsigned char second_low = 0x80;
-        unsigned char second_high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) second_low = 0xA0;
-            if (lead == 0xED) second_high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) second_low = 0x90;
-            if (lead == 0xF4) second_high = 0x8F;
-        }
+        const Utf8Lead sequence = utf8_lead(lead);
+        const std::size_t length = sequence.length;
         std::size_t valid = length == 0 ? 0 : 1;
         while (valid > 0 && valid < length && at + valid < text.size()) {
             const auto next = static_cast<unsigned char>(text[at + valid]);
-            const unsigned char low = valid == 1 ? second_low : 0x80;
-            const unsigned char high = valid == 1 ? second_high : 0xBF;
+            const unsigned char low = valid == 1 ? sequence.second_low : 0x80;
+            const unsigned char high = valid == 1 ? sequence.second_high : 0xBF;
             if (next < low || next > high) break;
             ++valid;
         }

@@ -8,30 +8,32 @@
 
 namespace velmora::bridge {
 
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
+Utf8Lead utf8_lead(unsigned char lead) {
+    Utf8Lead sequence;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
+        sequence.length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
+        sequence.length = 3;
+        if (lead == 0xE0) sequence.second_low = 0xA0;
+        if (lead == 0xED) sequence.second_high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
+        sequence.length = 4;
+        if (lead == 0xF0) sequence.second_low = 0x90;
+        if (lead == 0xF4) sequence.second_high = 0x8F;
     }
-    if (text.size() - at < length) return 0;
-    for (std::size_t next = 1; next < length; ++next) {
+    return sequence;
+}
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+    const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(text[at]));
+    if (lead.length == 0 || text.size() - at < lead.length) return 0;
+    for (std::size_t next = 1; next < lead.length; ++next) {
         const auto byte = static_cast<unsigned char>(text[at + next]);
-        if (byte < (next == 1 ? low : 0x80) || byte > (next == 1 ? high : 0xBF)) return 0;
+        const unsigned char low = next == 1 ? lead.second_low : 0x80;
+        const unsigned char high = next == 1 ? lead.second_high : 0xBF;
+        if (byte < low || byte > high) return 0;
     }
-    return length;
+    return lead.length;
 }
 
 // Plain ASCII is skipped sixteen bytes at a time where SSE2 exists (every x86-64 processor).

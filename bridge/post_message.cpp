@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bridge/callback_script.hpp"
 #include "bridge/header_fields.hpp"
@@ -77,12 +79,14 @@ std::optional<Json> read_keeping_payload_text(std::string_view text,
     const auto members = json_object_members(text);
     if (!members) return std::nullopt;
     try {
+        std::vector<std::string> names;
+        names.reserve(members->size());
         const JsonMember* command = nullptr;
         const JsonMember* payload_member = nullptr;
         for (const JsonMember& member : *members) {
-            const std::string name = unquoted_name(member.name);
-            if (name == "cmd") command = &member;
-            if (name == "payload") payload_member = &member;
+            names.push_back(unquoted_name(member.name));
+            if (names.back() == "cmd") command = &member;
+            if (names.back() == "payload") payload_member = &member;
         }
         if (!command || !payload_member) return std::nullopt;
         const Json command_name = Json::parse(command->value);
@@ -90,9 +94,8 @@ std::optional<Json> read_keeping_payload_text(std::string_view text,
             !keeps_json_text(command_name.get_ref<const std::string&>()))
             return std::nullopt;
         Json message = Json::object();
-        for (const JsonMember& member : *members) {
-            std::string name = unquoted_name(member.name);
-            message[name] = name == "payload" ? Json() : Json::parse(member.value);
+        for (std::size_t i = 0; i < members->size(); ++i) {
+            message[names[i]] = names[i] == "payload" ? Json() : Json::parse((*members)[i].value);
         }
         payload = payload_member->value;
         return message;
