@@ -68,10 +68,12 @@ Reply call(Shell& shell, std::string_view command, Json args) {
     // Event commands run on the event loop: every call is answered before it returns.
     if (!shell.handler(invocation) || !reply) __builtin_trap();
     if (reply->kind == Reply::Kind::Failure) {
-        // A refusal is a JSON string with a text that quotes the page's input, never whole.
+        // A refusal is a JSON string with a text that quotes the page's input, never whole: at
+        // most k_quoted_input_bytes of it, each byte written as up to six characters where the
+        // text quotes it as JSON ("\u0000") and one more for the backslash in the reply.
         const Json text = Json::parse(reply->json, nullptr, false);
         if (!text.is_string() || text.get_ref<const std::string&>().empty()) __builtin_trap();
-        if (reply->json.size() > bridge::k_quoted_input_bytes * 2 + 300) __builtin_trap();
+        if (reply->json.size() > bridge::k_quoted_input_bytes * 7 + 300) __builtin_trap();
     }
     return std::move(*reply);
 }
