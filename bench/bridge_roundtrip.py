@@ -62,6 +62,8 @@ PARAMS = {
     "rawBytes": 8 * 1024 * 1024,
     "jsonBytes": 1024 * 1024,
     "echoRepeats": 3,
+    "downloadBytes": 1024 * 1024,
+    "downloadRepeats": 8,
     "stepTimeoutMs": 60_000,
 }
 
@@ -77,6 +79,10 @@ FIGURES = [
      ("endpoint", "postmessage", "floor", "postfloor"), 0.9),
     ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), 0.95),
     ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "postmessage", "floor", "postfloor"), 0.85),
+    # Not the bridge's: how fast each bare transport brings a large reply to a small request.
+    # Page channels fetch their large messages over the endpoint (the channel-data queue), and
+    # the events benchmark judges them against evaluated scripts: this is the ceiling of that.
+    ("download", "1 MiB reply to a small call (MiB/s)", ("floor", "postfloor"), None),
 ]
 # Latency of one call, from the round-trip figures: (figure, percentile, most ratio app/floor).
 LATENCIES = [("sequential", "p50", None), ("sequential", "p99", 1.2),
@@ -130,10 +136,10 @@ async function rate(what, call, count, width) {
 }
 
 // MiB/s of echoing `size` bytes a few times in a row.
-async function throughput(what, echo, size) {
+async function throughput(what, echo, size, repeats = P.echoRepeats) {
   const begin = performance.now();
-  for (let i = 0; i < P.echoRepeats; i++) await bounded(what, echo());
-  return {value: (size * P.echoRepeats / MIB) / ((performance.now() - begin) / 1000)};
+  for (let i = 0; i < repeats; i++) await bounded(what, echo());
+  return {value: (size * repeats / MIB) / ((performance.now() - begin) / 1000)};
 }
 
 function rawBody() {
@@ -198,6 +204,17 @@ function floorMessage(body) {
     window.webkit.messageHandlers.floor.postMessage(JSON.stringify({id, body}));
   });
 }
+function floorSized(size) {
+  return new Promise((resolve) => {
+    const id = nextPost++;
+    posted.set(id, resolve);
+    window.webkit.messageHandlers.floorsized.postMessage(JSON.stringify({id, size}));
+  });
+}
+function checkDownload(reply) {
+  if (typeof reply !== 'string' || reply.length !== P.downloadBytes - 2)
+    throw new Error('download: wrong reply');
+}
 
 // The calls each page measures, and a first check of each.
 async function prepare() {
@@ -209,6 +226,7 @@ async function prepare() {
     };
     const json = jsonBody(P.jsonBytes);
     calls.json = async (full) => checkJson(json, await floorMessage(json), full);
+    calls.download = async () => checkDownload(await floorSized(P.downloadBytes));
   } else if (MODE === 'floor') {
     calls.greet = async () => {
       const reply = await (await floorPost('greet', 'application/json',
@@ -222,6 +240,8 @@ async function prepare() {
     calls.json = async (full) => checkJson(
         json, await (await floorPost('echo', 'application/json', JSON.stringify(json))).json(),
         full);
+    calls.download = async () => checkDownload(
+        await (await fetch('floor://localhost/sized/' + P.downloadBytes)).json());
   } else {
     const shell = window.__SHELL_INTERNALS__;
     if (!shell) throw new Error('no bridge in this page');
@@ -241,6 +261,7 @@ async function prepare() {
   const ready = {isolated: self.crossOriginIsolated === true, warningsAfterFirst: warnings.length};
   if (calls.raw) await bounded('raw echo check', calls.raw(true));
   if (calls.json) await bounded('JSON echo check', calls.json(true));
+  if (calls.download) await bounded('download check', calls.download());
   return {calls, ready};
 }
 
@@ -254,6 +275,9 @@ async function measure(calls, kind) {
   }
   if (kind === 'raw') return throughput('raw echo', () => calls.raw(false), P.rawBytes);
   if (kind === 'json') return throughput('JSON echo', () => calls.json(false), P.jsonBytes);
+  if (kind === 'download') {
+    return throughput('download', calls.download, P.downloadBytes, P.downloadRepeats);
+  }
   throw new Error('unknown measurement ' + kind);
 }
 
@@ -530,6 +554,11 @@ def report(results, runs):
     for key, part, goal in LATENCIES:
         title = next(t for k, t, _, _ in FIGURES if k == key).split(" (")[0]
         row(f"  {part} ms, {title.split(', ')[1]}", key, part, "{:.3f}", goal, False)
+    scheme, evaluated = (median(results, name, "download") for name in ("floor", "postfloor"))
+    if scheme and evaluated:
+        print(f"a 1 MiB reply over the bare scheme comes at {scheme / evaluated:.3f} of the "
+              "speed of the same reply evaluated: the most that a body fetched over a custom "
+              "scheme (a page channel's large message) can reach against an evaluated floor")
     print()
     print("medians over the rounds; ratios are app/floor of the same transport (the endpoint "
           "against the scheme floor, the message channel against the message floor)")

@@ -5,6 +5,10 @@
 // header the page's fetch needs to read it), and a message handler "floor" that answers each
 // posted text with one evaluated call of the page's window.__floorReply(<text>).
 //
+// For large replies to small requests, GET floor://localhost/sized/<n> answers a JSON string of
+// n bytes, and the message handler "floorsized" answers {"id":i,"size":n} with
+// window.__floorReply({"id":i,"body":<the same string>}).
+//
 // Usage: floor_scheme <url>
 
 #include <gtk/gtk.h>
@@ -12,11 +16,17 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr const char* k_scheme = "floor";
+
+// A JSON string of exactly `size` bytes (at least two).
+std::string json_string_of(long size) {
+    return '"' + std::string(size > 2 ? static_cast<std::size_t>(size - 2) : 0, 'x') + '"';
+}
 
 GBytes* read_body(WebKitURISchemeRequest* request) {
     GByteArray* body = g_byte_array_new();
@@ -48,6 +58,14 @@ void answer(WebKitURISchemeRequest* request, GBytes* body, const char* content_t
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (g_strcmp0(method, "GET") == 0 && path != nullptr && g_str_has_prefix(path, "/sized/")) {
+        const std::string text = json_string_of(std::atol(path + 7));
+        GBytes* body = g_bytes_new(text.data(), text.size());
+        answer(request, body, "application/json");
+        g_bytes_unref(body);
+        return;
+    }
     if (method == nullptr || g_strcmp0(method, "POST") != 0) {
         GBytes* empty = g_bytes_new_static("", 0);
         answer(request, empty, "text/plain");
@@ -72,6 +90,23 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     script += text;
     script += ')';
     g_free(text);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void on_sized_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                      gpointer web_view) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    long id = 0;
+    long size = 0;
+    const bool read = std::sscanf(text, "{\"id\":%ld,\"size\":%ld}", &id, &size) == 2;
+    g_free(text);
+    if (!read) return;
+    const std::string script = "window.__floorReply({\"id\":" + std::to_string(id) +
+                               ",\"body\":" + json_string_of(size) + "})";
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), script.data(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
@@ -102,6 +137,9 @@ int main(int argc, char** argv) {
                                                   "user-content-manager", content, nullptr));
     g_signal_connect(content, "script-message-received::floor", G_CALLBACK(on_message), web_view);
     webkit_user_content_manager_register_script_message_handler(content, "floor");
+    g_signal_connect(content, "script-message-received::floorsized", G_CALLBACK(on_sized_message),
+                     web_view);
+    webkit_user_content_manager_register_script_message_handler(content, "floorsized");
     g_object_unref(content);  // the web view holds it
     gtk_container_add(GTK_CONTAINER(window), web_view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), argv[1]);
