@@ -61,6 +61,13 @@
     window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY__', { detail }))
   }
 
+  // A byte body is handed to the page's world, not copied: an event's detail would be copied
+  // into that world (about 9 ms for 8 MiB), while a posted message moves its buffer. The page's
+  // world takes the message before any listener of the page's own can see it.
+  function replyWithBytes(id, target, body) {
+    window.postMessage(['__SHELL_BRIDGE_REPLY__', id, target, body], '*', [body])
+  }
+
   // A text body goes back inside a string, which crosses to the page's world without being
   // copied member by member: "R" + [id, target, kind] as JSON + a line break + the body.
   // Written as plain promise reactions: every extra hop through an async function costs a
@@ -75,7 +82,7 @@
       if (kind === null) {
         response
           .arrayBuffer()
-          .then((body) => reply({ id, target, kind: 'bytes', body }), fail)
+          .then((body) => replyWithBytes(id, target, body), fail)
         return
       }
       const head = 'R' + JSON.stringify([id, target, kind]) + '\n'

@@ -242,29 +242,51 @@
   }
 
   // Replies of the endpoint, read in the other world.
+  function receiveReply(reply) {
+    if (reply === null || typeof reply !== 'object') return
+    const message = pending.get(reply.id)
+    if (message === undefined) return
+    pending.delete(reply.id)
+    if (reply.failure !== undefined) {
+      fallBack(message, reply.failure)
+      return
+    }
+    let data = reply.body
+    if (reply.kind === 'json') {
+      try {
+        data = parse(data)
+      } catch (failure) {
+        fallBack(message, failure)
+        return
+      }
+    }
+    internals.runCallback(reply.target, data)
+  }
+
   apply(listen, window, [
     '__SHELL_BRIDGE_REPLY__',
     (event) => {
-      let reply = event.detail
-      if (typeof reply === 'string') reply = decodeReply(reply)
-      if (reply === null || typeof reply !== 'object') return
-      const message = pending.get(reply.id)
-      if (message === undefined) return
-      pending.delete(reply.id)
-      if (reply.failure !== undefined) {
-        fallBack(message, reply.failure)
-        return
-      }
-      let data = reply.body
-      if (reply.kind === 'json') {
-        try {
-          data = parse(data)
-        } catch (failure) {
-          fallBack(message, failure)
-          return
-        }
-      }
-      internals.runCallback(reply.target, data)
+      const reply = event.detail
+      receiveReply(typeof reply === 'string' ? decodeReply(reply) : reply)
+    },
+    true
+  ])
+
+  // Byte replies come as messages this window posted to itself, whose buffer moves between
+  // the worlds without a copy. Registered before any of the page's code runs, this listener
+  // is the first to see them and keeps them from the page's own listeners. Messages from
+  // other windows (a frame's) are never taken for replies.
+  const messageSource = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'source').get
+  const messageData = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get
+  const stopImmediately = Event.prototype.stopImmediatePropagation
+  apply(listen, window, [
+    'message',
+    (event) => {
+      if (apply(messageSource, event, []) !== window) return
+      const data = apply(messageData, event, [])
+      if (!isArray(data) || data.length !== 4 || data[0] !== '__SHELL_BRIDGE_REPLY__') return
+      apply(stopImmediately, event, [])
+      receiveReply({ id: data[1], target: data[2], kind: 'bytes', body: data[3] })
     },
     true
   ])

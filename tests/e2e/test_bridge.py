@@ -78,6 +78,29 @@ ENDPOINT_PAGE = page("""
   report({cases, wrongKey});
 """)
 
+# Byte replies reach the page's world as messages the window posts to itself: the page's own
+# message listeners never see them, and a frame's message dressed as one is no reply.
+BYTE_REPLY_PAGE = page("""
+  const seen = [];
+  addEventListener('message', (event) => seen.push(event.source === window ? 'self' : 'other'));
+  window.onmessage = () => seen.push('handler');
+  const large = new Uint8Array(3 * 1024 * 1024).map((_, i) => (i * 7) & 255);
+  const echoed = new Uint8Array((await settle(shell.invoke('echo', large))).ok);
+  const largeSame = echoed.length === large.length && echoed.every((b, i) => b === large[i]);
+  const frame = document.createElement('iframe');
+  document.body.appendChild(frame);
+  const echo = settle(shell.invoke('echo', new Uint8Array([1, 2, 3])));
+  // Dressed as a reply to every call this page could have made so far.
+  const forge = frame.contentWindow.Function('top', `
+    for (let id = 0; id < 100; id++)
+      top.postMessage(['__SHELL_BRIDGE_REPLY__', id, 0, new Uint8Array([9]).buffer], '*');`);
+  forge(window);
+  // The frame's messages are dispatched before the echo's own reply, which is posted later.
+  const forged = bytesOf((await echo).ok);
+  report({largeSame, sentIntact: large.length, forged, seen: [...new Set(seen)],
+          seenCount: seen.length});
+""")
+
 # A front end whose policy forbids the ipc: scheme: the page falls back to the message channel.
 BLOCKED_PAGE = page("""
   const results = {};
@@ -179,6 +202,15 @@ class Bridge(DisplayTestCase):
         self.assertIs(result["largeEcho"]["same"], True)
         self.assertEqual(result["unknownData"], {"err": "data not found"})
         self.assertEqual(result["warnings"], [])
+
+    def test_byte_replies_stay_out_of_the_pages_message_events(self):
+        result, _ = self.run_page(BYTE_REPLY_PAGE)
+        self.assertIs(result["largeSame"], True)
+        self.assertEqual(result["sentIntact"], 3 * 1024 * 1024, "the page keeps its own buffer")
+        self.assertEqual(result["forged"], [1, 2, 3])
+        # Only the frame's 100 messages, each to both of the page's listeners.
+        self.assertEqual(result["seen"], ["other", "handler"])
+        self.assertEqual(result["seenCount"], 200)
 
     def test_endpoint_failure_replies_and_the_invoke_key(self):
         result, app = self.run_page(ENDPOINT_PAGE)

@@ -20,7 +20,8 @@ function reply(body, { status = 200, type = 'application/json', response = 'ok' 
 
 // The two script worlds of one document: the page's, where the page scripts run, and the
 // bridge's, where the key holder runs. They share the window's events, whose detail crosses
-// between worlds as a structured copy, as in the engine.
+// between worlds as a structured copy, as in the engine, and the messages the window posts to
+// itself, whose transferred buffers move.
 function makePage({ scripts = linux, respond = () => reply('null'), probe = () => reply('') } = {}) {
   const page = {
     fetches: [],
@@ -44,6 +45,40 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       }
       return true
     }
+    // Delivered a task later to every world's listeners, in the order they were added, until
+    // one stops it; the source is each world's own window.
+    postMessage(data, _targetOrigin, transfer = []) {
+      const moved = structuredClone(data, { transfer })
+      setTimeout(() => {
+        const state = { stopped: false }
+        for (const entry of windowListeners.slice()) {
+          if (state.stopped) break
+          if (entry.type !== 'message') continue
+          entry.listener(new entry.global.MessageEvent(moved, entry.global, state))
+        }
+      })
+    }
+  }
+  class FakeEvent {
+    stopImmediatePropagation() {
+      this.state.stopped = true
+    }
+  }
+  class FakeMessageEvent extends FakeEvent {
+    #data
+    #source
+    constructor(data, source, state) {
+      super()
+      this.#data = data
+      this.#source = source
+      this.state = state
+    }
+    get data() {
+      return this.#data
+    }
+    get source() {
+      return this.#source
+    }
   }
   class FakeDocument {
     addEventListener(type, listener) {
@@ -65,6 +100,8 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       FormData,
       DOMException,
       EventTarget: FakeEventTarget,
+      Event: FakeEvent,
+      MessageEvent: FakeMessageEvent,
       ...globals
     })
     context.CustomEvent = class {
@@ -205,8 +242,11 @@ test('invoke goes over the bridge endpoint and settles from the response', async
   await assert.rejects(internals.invoke('plugin:tray|new'), (e) => e === 'plugin tray not found')
   assert.equal(fetches[1].url, 'ipc://localhost/plugin%3Atray%7Cnew')
   await assert.rejects(internals.invoke('greet'), (e) => e === 'missing Origin header')
+  const seen = []
+  page.window.addEventListener('message', (event) => seen.push(event))
   const raw = await internals.invoke('plugin:image|rgba')
   assert.deepEqual([...new Uint8Array(raw)], [1, 2, 3])
+  assert.deepEqual(seen, [], 'a byte reply is no message for the page')
   assert.equal(internals.callbacks.size, 0)
   assert.deepEqual(page.posted, [])
   assert.deepEqual(page.probes, ['ipc://localhost/'], 'the endpoint is probed once per document')
@@ -712,6 +752,15 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     EventTarget: PageEventTarget,
     CustomEvent: PageCustomEvent,
     Event: PageEvent,
+    // This key holder answers through events only; the page scripts read messages all the same.
+    MessageEvent: class extends PageEvent {
+      get data() {
+        return undefined
+      }
+      get source() {
+        return null
+      }
+    },
     MouseEvent: PageMouseEvent,
     DragEvent: PageDragEvent,
     DataTransfer: PageDataTransfer,
