@@ -96,6 +96,8 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       Request,
       Response,
       URL,
+      TextEncoder,
+      TextDecoder,
       Blob,
       FormData,
       DOMException,
@@ -131,7 +133,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     origin: 'http://127.0.0.1:47800',
     document: { URL: 'http://127.0.0.1:47800/app' },
     fetch: async (url, init) => {
-      page.fetches.push({ url, init })
+      page.fetches.push({ url, init, announcedBefore: page.tickets.length })
       return respond(url, init)
     },
     webkit: {
@@ -254,6 +256,20 @@ test('invoke goes over the bridge endpoint and settles from the response', async
   const used = fetches.map(({ init }) => new Headers(init.headers).get('Shell-Body-Ticket'))
   assert.ok(used.every((ticket) => /^[0-9a-f]{32}$/.test(ticket) && page.tickets.includes(ticket)))
   assert.equal(new Set(used).size, used.length)
+})
+
+test('body tickets are announced in batches ahead of the calls that use them', async () => {
+  const page = makePage({ respond: () => reply('"Hello"') })
+  const calls = []
+  for (let i = 0; i < 700; i++) calls.push(page.internals.invoke('greet', { name: 'Mira' }))
+  await Promise.all(calls)
+  const used = page.fetches.map(({ init }) => new Headers(init.headers).get('Shell-Body-Ticket'))
+  assert.equal(new Set(used).size, used.length, 'each ticket is used once')
+  page.fetches.forEach(({ announcedBefore }, i) => {
+    const announcedAt = page.tickets.indexOf(used[i])
+    assert.ok(announcedAt >= 0 && announcedAt < announcedBefore, `call ${i}: ticket announced first`)
+  })
+  assert.ok(page.tickets.length < used.length + 300, 'no more announced than a batch ahead')
 })
 
 test('a page whose policy forbids the endpoint uses the message channel from its first call', async () => {
