@@ -197,20 +197,15 @@ window.__floorReply = (message) => {
   posted.delete(message.id);
   resolve(message.body);
 };
-function floorMessage(body) {
+function askFloor(handler, fields) {
   return new Promise((resolve) => {
     const id = nextPost++;
     posted.set(id, resolve);
-    window.webkit.messageHandlers.floor.postMessage(JSON.stringify({id, body}));
+    window.webkit.messageHandlers[handler].postMessage(JSON.stringify({id, ...fields}));
   });
 }
-function floorSized(size) {
-  return new Promise((resolve) => {
-    const id = nextPost++;
-    posted.set(id, resolve);
-    window.webkit.messageHandlers.floorsized.postMessage(JSON.stringify({id, size}));
-  });
-}
+const floorMessage = (body) => askFloor('floor', {body});
+const floorSized = (size) => askFloor('floorsized', {size});
 function checkDownload(reply) {
   if (typeof reply !== 'string' || reply.length !== P.downloadBytes - 2)
     throw new Error('download: wrong reply');

@@ -58,8 +58,10 @@ void answer(WebKitURISchemeRequest* request, GBytes* body, const char* content_t
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    if (g_strcmp0(method, "GET") == 0 && path != nullptr && g_str_has_prefix(path, "/sized/")) {
+    // The echo's POSTs, which the bridge is measured against, never look at the path.
+    const char* path =
+        g_strcmp0(method, "GET") == 0 ? webkit_uri_scheme_request_get_path(request) : nullptr;
+    if (path != nullptr && g_str_has_prefix(path, "/sized/")) {
         const std::string text = json_string_of(std::atol(path + 7));
         GBytes* body = g_bytes_new(text.data(), text.size());
         answer(request, body, "application/json");
