@@ -79,31 +79,33 @@
   }
 
   // A text body goes back inside a string, which crosses to the page's world without being
-  // copied member by member: "R" + [id, target, kind] as JSON + a line break + the body.
-  // Written as plain promise reactions: every extra hop through an async function costs a
-  // small call a measurable share of its time.
+  // copied member by member: "R" + its kind ("j" for JSON, "t" for text) + id + "," + target +
+  // a line break + the body. Written as plain promise reactions: every extra hop through an
+  // async function costs a small call a measurable share of its time.
   function readReply(id, callback, error, response, fail) {
     try {
       const headers = response.headers
       const target = headers.get('Shell-Response') === 'ok' ? callback : error
-      const contentType = (headers.get('Content-Type') || '').split(',')[0]
+      let contentType = headers.get('Content-Type') || ''
+      const comma = contentType.indexOf(',')
+      if (comma >= 0) contentType = contentType.slice(0, comma)
       const kind =
-        contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : null
+        contentType === 'application/json' ? 'j' : contentType === 'text/plain' ? 't' : null
       if (kind === null) {
         response
           .arrayBuffer()
           .then((body) => replyWithBytes(id, target, body), fail)
         return
       }
-      const head = 'R' + JSON.stringify([id, target, kind]) + '\n'
+      const head = 'R' + kind + id + ',' + target + '\n'
       response.text().then((body) => reply(head + body), fail)
     } catch (failure) {
       fail(failure)
     }
   }
 
-  function sendOverEndpoint(call) {
-    const { id, cmd, callback, error, contentType, body, headers: extra } = call
+  // Takes the fields one by one, so a call in its text form makes no object on its way.
+  function sendOverEndpoint(id, cmd, callback, error, contentType, body, extra) {
     if (typeof id !== 'number' || typeof cmd !== 'string') return
     if (!isIdentifier(callback) || !isIdentifier(error)) return
     if (!contentTypes.has(contentType) || !isBody(body) || !Array.isArray(extra)) return
@@ -194,7 +196,7 @@
     }
     if (!Array.isArray(fields) || fields.length !== 6) return
     const [id, cmd, callback, error, contentType, headers] = fields
-    sendOverEndpoint({ id, cmd, callback, error, contentType, body: text.slice(cut + 1), headers })
+    sendOverEndpoint(id, cmd, callback, error, contentType, text.slice(cut + 1), headers)
   }
 
   window.addEventListener(
@@ -206,8 +208,10 @@
         return
       }
       if (call === null || typeof call !== 'object') return
-      if (call.transport === 'endpoint') sendOverEndpoint(call)
-      else if (call.transport === 'channel') sendOverMessageChannel(call.text)
+      if (call.transport === 'endpoint') {
+        const { id, cmd, callback, error, contentType, body, headers } = call
+        sendOverEndpoint(id, cmd, callback, error, contentType, body, headers)
+      } else if (call.transport === 'channel') sendOverMessageChannel(call.text)
     },
     true
   )

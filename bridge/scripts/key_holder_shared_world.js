@@ -132,8 +132,8 @@
     promiseThen(promise, onValue, onFailure)
   }
 
-  // A text body goes back inside a string: "R" + [id, target, kind] as JSON + a line break +
-  // the body.
+  // A text body goes back inside a string: "R" + its kind ("j" for JSON, "t" for text) + id +
+  // "," + target + a line break + the body.
   function readReply(id, callback, error, response) {
     let target
     let contentType
@@ -160,7 +160,7 @@
         )
         return
       }
-      const head = 'R[' + stringifyJson(id) + ',' + stringifyJson(target) + ',"' + kind + '"]\n'
+      const head = 'R' + (kind === 'json' ? 'j' : 't') + id + ',' + target + '\n'
       whenSettled(responseText(response), (body) => reply(head + body), fail)
     } catch (failure) {
       fail(failure)

@@ -155,19 +155,15 @@
     }
   }
 
-  // A reply with a text body comes back as "R" + [id, target, kind] as JSON + a line break +
-  // the body; other replies come as objects.
-  function decodeReply(text) {
+  // A reply with a text body comes back as "R" + its kind ("j" for JSON, "t" for text) + id +
+  // "," + target + a line break + the body; other replies come as objects.
+  function receiveTextReply(text) {
     const cut = text.indexOf('\n')
-    if (text[0] !== 'R' || cut < 0) return null
-    let head
-    try {
-      head = parse(text.slice(1, cut))
-    } catch {
-      return null
-    }
-    if (!isArray(head)) return null
-    return { id: head[0], target: head[1], kind: head[2], body: text.slice(cut + 1) }
+    const comma = text.indexOf(',')
+    if (text[0] !== 'R' || comma < 0 || cut < comma) return
+    const kind = text[1] === 'j' ? 'json' : text[1] === 't' ? 'text' : null
+    if (kind === null) return
+    settle(+text.slice(2, comma), +text.slice(comma + 1, cut), kind, text.slice(cut + 1))
   }
 
   function fallBack(message, failure) {
@@ -242,17 +238,12 @@
   }
 
   // Replies of the endpoint, read in the other world.
-  function receiveReply(reply) {
-    if (reply === null || typeof reply !== 'object') return
-    const message = pending.get(reply.id)
+  function settle(id, target, kind, body) {
+    const message = pending.get(id)
     if (message === undefined) return
-    pending.delete(reply.id)
-    if (reply.failure !== undefined) {
-      fallBack(message, reply.failure)
-      return
-    }
-    let data = reply.body
-    if (reply.kind === 'json') {
+    pending.delete(id)
+    let data = body
+    if (kind === 'json') {
       try {
         data = parse(data)
       } catch (failure) {
@@ -260,14 +251,27 @@
         return
       }
     }
-    internals.runCallback(reply.target, data)
+    internals.runCallback(target, data)
+  }
+
+  function receiveReply(reply) {
+    if (reply === null || typeof reply !== 'object') return
+    if (reply.failure === undefined) {
+      settle(reply.id, reply.target, reply.kind, reply.body)
+      return
+    }
+    const message = pending.get(reply.id)
+    if (message === undefined) return
+    pending.delete(reply.id)
+    fallBack(message, reply.failure)
   }
 
   apply(listen, window, [
     '__SHELL_BRIDGE_REPLY__',
     (event) => {
       const reply = event.detail
-      receiveReply(typeof reply === 'string' ? decodeReply(reply) : reply)
+      if (typeof reply === 'string') receiveTextReply(reply)
+      else receiveReply(reply)
     },
     true
   ])
@@ -286,7 +290,7 @@
       const data = apply(messageData, event, [])
       if (!isArray(data) || data.length !== 4 || data[0] !== '__SHELL_BRIDGE_REPLY__') return
       apply(stopImmediately, event, [])
-      receiveReply({ id: data[1], target: data[2], kind: 'bytes', body: data[3] })
+      settle(data[1], data[2], 'bytes', data[3])
     },
     true
   ])
