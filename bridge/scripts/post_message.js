@@ -237,11 +237,17 @@
     )
   }
 
+  // The message of a pending call, which is no longer pending once its reply is taken.
+  function takePending(id) {
+    const message = pending.get(id)
+    pending.delete(id)
+    return message
+  }
+
   // Replies of the endpoint, read in the other world.
   function settle(id, target, kind, body) {
-    const message = pending.get(id)
+    const message = takePending(id)
     if (message === undefined) return
-    pending.delete(id)
     let data = body
     if (kind === 'json') {
       try {
@@ -260,10 +266,8 @@
       settle(reply.id, reply.target, reply.kind, reply.body)
       return
     }
-    const message = pending.get(reply.id)
-    if (message === undefined) return
-    pending.delete(reply.id)
-    fallBack(message, reply.failure)
+    const message = takePending(reply.id)
+    if (message !== undefined) fallBack(message, reply.failure)
   }
 
   apply(listen, window, [
