@@ -2,12 +2,14 @@
 """Bridge benchmark: page-to-native round trips and echo throughput of the app's two bridge
 transports against their bare floors.
 
-Four programs run side by side in one private Xvfb: the bridge test app on a page that uses its
+Five programs run side by side in one private Xvfb: the bridge test app on a page that uses its
 endpoint, a second instance on a page whose content security policy blocks the endpoint (so the
-page falls back to the message channel), and floor_scheme twice: once on a page that fetches
-from its "floor" scheme, which echoes POST bodies with nothing else in the way (the endpoint's
-floor), and once on a page that posts to its "floor" message handler, answered by one evaluated
-script (the message channel's floor). With --baseline-app, a second build of the bridge test
+page falls back to the message channel), and floor_scheme three times: once on a page that
+fetches from its "floor" scheme, which echoes POST bodies with nothing else in the way (the
+endpoint's floor), once on a page that posts to its "floor" message handler, answered by one
+evaluated script (the message channel's floor), and once on a page whose calls reach the same
+echo through a script world of its own, by an event each way (the two-world floor: what any
+design pays that keeps the invoke key out of the page's world; small calls only). With --baseline-app, a second build of the bridge test
 app runs both transports in the same rounds, for a before-and-after comparison on one machine
 load. Each page waits for work from the server that served it,
 measures in the web view itself (performance.now() is precise because the pages are cross-origin
@@ -44,7 +46,8 @@ HOST = "127.0.0.1"
 PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
 # The app loads "/", the address compiled into it; the floors load the pages named here.
 FLOOR_URLS = {"floor": f"http://{HOST}:{PORT}/floor",
-              "postfloor": f"http://{HOST}:{PORT}/postfloor"}
+              "postfloor": f"http://{HOST}:{PORT}/postfloor",
+              "worldfloor": f"http://{HOST}:{PORT}/worldfloor"}
 
 READY_TIMEOUT_S = 60.0
 TASK_TIMEOUT_S = 90.0
@@ -74,9 +77,9 @@ FLOOR_OF = {"endpoint": "floor", "postmessage": "postfloor",
 # (figure key, title, runs that measure it, least ratio app/floor)
 FIGURES = [
     ("sequential", "round trips, sequential (calls/s)",
-     ("endpoint", "postmessage", "floor", "postfloor"), 0.9),
+     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor"), 0.9),
     ("inFlight", f"round trips, {IN_FLIGHT} in flight (calls/s)",
-     ("endpoint", "postmessage", "floor", "postfloor"), 0.9),
+     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor"), 0.9),
     ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), 0.95),
     ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "postmessage", "floor", "postfloor"), 0.85),
     # Not the bridge's: how fast each bare transport brings a large reply to a small request.
@@ -87,7 +90,7 @@ FIGURES = [
 # Latency of one call, from the round-trip figures: (figure, percentile, most ratio app/floor).
 LATENCIES = [("sequential", "p50", None), ("sequential", "p99", 1.2),
              ("inFlight", "p50", None), ("inFlight", "p99", 1.2)]
-RUNS = ("endpoint", "postmessage", "floor", "postfloor")
+RUNS = ("endpoint", "postmessage", "floor", "postfloor", "worldfloor")
 BASELINE_RUNS = ("old endpoint", "old postmessage")
 
 PAGE_SCRIPT = r"""
@@ -222,6 +225,27 @@ async function prepare() {
     const json = jsonBody(P.jsonBytes);
     calls.json = async (full) => checkJson(json, await floorMessage(json), full);
     calls.download = async () => checkDownload(await floorSized(P.downloadBytes));
+  } else if (MODE === 'worldfloor') {
+    // The scheme floor reached through a script world of its own (see floor_scheme).
+    const waiting = new Map();
+    let nextCall = 1;
+    addEventListener('__FLOOR_REPLY__', (event) => {
+      const reply = event.detail;
+      const cut = reply.indexOf('\n');
+      const id = +reply.slice(0, cut);
+      const resolve = waiting.get(id);
+      waiting.delete(id);
+      resolve(JSON.parse(reply.slice(cut + 1)));
+    });
+    const crossWorlds = (body) => new Promise((resolve) => {
+      const id = nextCall++;
+      waiting.set(id, resolve);
+      dispatchEvent(new CustomEvent('__FLOOR_CALL__', {detail: id + '\n' + JSON.stringify(body)}));
+    });
+    calls.greet = async () => {
+      const reply = await crossWorlds({name: 'Mira'});
+      if (reply.name !== 'Mira') throw new Error('two-world floor echo: wrong reply');
+    };
   } else if (MODE === 'floor') {
     calls.greet = async () => {
       const reply = await (await floorPost('greet', 'application/json',
@@ -395,8 +419,8 @@ class FrontEnd:
                     self._send(200, json.dumps({"kind": kind}).encode(),
                                [("Content-Type", "application/json")])
                     return
-                mode = {"/": front.app_mode, "/floor": "floor",
-                        "/postfloor": "postfloor"}.get(path)
+                mode = {"/": front.app_mode, "/floor": "floor", "/postfloor": "postfloor",
+                        "/worldfloor": "worldfloor"}.get(path)
                 if mode is None:
                     self._send(404)
                     return
@@ -549,6 +573,15 @@ def report(results, runs):
     for key, part, goal in LATENCIES:
         title = next(t for k, t, _, _ in FIGURES if k == key).split(" (")[0]
         row(f"  {part} ms, {title.split(', ')[1]}", key, part, "{:.3f}", goal, False)
+    for key, title, _, _ in FIGURES[:2]:
+        world, scheme_floor = (median(results, name, key) for name in ("worldfloor", "floor"))
+        if not world or not scheme_floor:
+            continue
+        against = [f"{name} {median(results, name, key) / world:.3f}"
+                   for name in ("endpoint", "old endpoint")
+                   if name in results and median(results, name, key)]
+        print(f"{title}: the two-world floor comes at {world / scheme_floor:.3f} of the scheme "
+              f"floor; against the two-world floor: " + ", ".join(against))
     scheme, evaluated = (median(results, name, "download") for name in ("floor", "postfloor"))
     if scheme and evaluated:
         print(f"a 1 MiB reply over the bare scheme comes at {scheme / evaluated:.3f} of the "
@@ -582,7 +615,8 @@ def start_programs(args, runs, front, display, work_dir, programs, noted):
     baseline = os.path.abspath(args.baseline_app) if args.baseline_app else None
     argv = {"endpoint": [app], "postmessage": [app],
             "old endpoint": [baseline], "old postmessage": [baseline],
-            "floor": [floor, FLOOR_URLS["floor"]], "postfloor": [floor, FLOOR_URLS["postfloor"]]}
+            "floor": [floor, FLOOR_URLS["floor"]], "postfloor": [floor, FLOOR_URLS["postfloor"]],
+            "worldfloor": [floor, FLOOR_URLS["worldfloor"]]}
     for name in runs:
         front.app_mode = name
         program = Program(name, argv[name], front, display, work_dir)

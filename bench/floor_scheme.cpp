@@ -1,13 +1,19 @@
 // The bridge floors: the least a GTK 3 + WebKitGTK program must do to answer page requests, on
 // a custom scheme and through the web view's message channel. The bridge benchmark compares the
 // app's two transports against these, so they stay bare on purpose: one window, one web view,
-// no scripts, a handler for "floor" that echoes every POST body back as it came (with the one
-// header the page's fetch needs to read it), and a message handler "floor" that answers each
-// posted text with one evaluated call of the page's window.__floorReply(<text>).
+// no script in the page's world, a handler for "floor" that echoes every POST body back as it
+// came (with the one header the page's fetch needs to read it), and a message handler "floor"
+// that answers each posted text with one evaluated call of the page's window.__floorReply(<text>).
 //
 // For large replies to small requests, GET floor://localhost/sized/<n> answers a JSON string of
 // n bytes, and the message handler "floorsized" answers {"id":i,"size":n} with
 // window.__floorReply({"id":i,"body":<the same string>}).
+//
+// The two-world floor: a script in a world of its own takes each "__FLOOR_CALL__" event of the
+// page (detail: id + a line break + a JSON body), fetches the echo with it from its own world
+// and hands the text back in a "__FLOOR_REPLY__" event (detail: id + a line break + the text).
+// That is the least any design pays that keeps a secret out of the page's world: two event
+// crossings around the same fetch.
 //
 // Usage: floor_scheme <url>
 
@@ -22,6 +28,25 @@
 namespace {
 
 constexpr const char* k_scheme = "floor";
+
+constexpr const char* k_world_script = R"js('use strict'
+;(function () {
+  const reply = (detail) =>
+    window.dispatchEvent(new CustomEvent('__FLOOR_REPLY__', { detail }))
+  window.addEventListener('__FLOOR_CALL__', (event) => {
+    const call = event.detail
+    const cut = call.indexOf('\n')
+    const id = call.slice(0, cut)
+    fetch('floor://localhost/greet', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: call.slice(cut + 1)
+    })
+      .then((response) => response.text())
+      .then((text) => reply(id + '\n' + text))
+  })
+})()
+)js";
 
 // A JSON string of exactly `size` bytes (at least two).
 std::string json_string_of(long size) {
@@ -135,6 +160,11 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* world_script = webkit_user_script_new_for_world(
+        k_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "floor-world", nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, world_script);
+    webkit_user_script_unref(world_script);
     GtkWidget* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                   "user-content-manager", content, nullptr));
     g_signal_connect(content, "script-message-received::floor", G_CALLBACK(on_message), web_view);
