@@ -5,7 +5,7 @@
 // without an origin of its own (a sandboxed one) sends no address and is refused there.
 // Everything goes as one string, which the native side receives for a fraction of what an
 // object costs it: "M" + the address + a line break (an address never holds one) + the
-// message, or "T" + the body tickets as a JSON array.
+// message, or "T" + the body tickets, each ending in a comma (a ticket is hex digits).
 ;(function () {
   const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler_name__]
 
@@ -15,7 +15,7 @@
   }
   Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: postToNative })
   Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', {
-    value: (tickets) => handler.postMessage('T' + JSON.stringify(tickets))
+    value: (tickets) => handler.postMessage('T' + tickets.join(',') + ',')
   })
 
   window.addEventListener(

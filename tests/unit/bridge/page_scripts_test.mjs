@@ -142,7 +142,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
           postMessage: (text) => {
             assert.equal(typeof text, 'string')
             if (text[0] === 'T') {
-              page.tickets.push(...JSON.parse(text.slice(1)))
+              page.tickets.push(...text.slice(1).split(',').filter(Boolean))
               return
             }
             assert.equal(text[0], 'M')
