@@ -9,13 +9,13 @@ fetches from its "floor" scheme, which echoes POST bodies with nothing else in t
 endpoint's floor), once on a page that posts to its "floor" message handler, answered by one
 evaluated script (the message channel's floor), and once on a page whose calls reach the same
 echo through a script world of its own, by an event each way (the two-world floor: what any
-design pays that keeps the invoke key out of the page's world; small calls only). With --baseline-app, a second build of the bridge test
-app runs both transports in the same rounds, for a before-and-after comparison on one machine
-load. Each page waits for work from the server that served it,
-measures in the web view itself (performance.now() is precise because the pages are cross-origin
-isolated) and posts its figure back. The script hands out one measurement at a time, so only
-one program is busy at any moment, and it rotates the order from round to round: all see the
-same machine load. Every round starts the three programs afresh, because one instance of a
+design pays that keeps the invoke key out of the page's world; small calls only). With
+--baseline-app, a second build of the bridge test app runs both transports in the same rounds,
+for a before-and-after comparison on one machine load. Each page waits for work from the server
+that served it, measures in the web view itself (performance.now() is precise because the pages
+are cross-origin isolated) and posts its figure back. The script hands out one measurement at a
+time, so only one program is busy at any moment, and it rotates the order from round to round:
+all see the same machine load. Every round starts the programs afresh, because one instance of a
 program can run faster or slower than the next for the whole of its life. The goals are judged
 on ratios of medians from the same run.
 
