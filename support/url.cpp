@@ -58,21 +58,6 @@ std::optional<std::string> to_text(const UriUriA* uri) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-    // Every bridge call's origin is parsed twice (checked, then classified), and a page sends
-    // the same one each time: parsing it costs more than the rest of decoding a small call.
-    // Only short texts are kept, so that one long input is not held on to.
-    constexpr std::size_t kept_bytes = 2048;
-    if (text.size() > kept_bytes) return parse_text(text);
-    thread_local std::string last_text;
-    thread_local std::optional<Url> last_url;
-    if (text != last_text) {
-        last_url = parse_text(text);
-        last_text = text;
-    }
-    return last_url;
-}
-
-std::optional<Url> Url::parse_text(std::string_view text) {
     // uriparser's ranges point into the parsed text, so it must outlive `uri`.
     const std::string source(text);
     UriPtr uri = parse_uri(source);

@@ -32,8 +32,6 @@ class Url {
     bool operator==(const Url& other) const { return m_text == other.m_text; }
 
   private:
-    static std::optional<Url> parse_text(std::string_view text);
-
     std::string m_text;
     std::string m_scheme;
     std::string m_host;
