@@ -3,7 +3,6 @@
 #include <glib-unix.h>
 
 #include <csignal>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,8 +24,8 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-// The body tickets of a "T" message, each ending in a comma. Read without a JSON parser: a
-// batch of 256 cost a parser 0.8 million instructions, more than the tickets save.
+// The body tickets of a "T" message, each ending in a comma. Split by hand: a JSON parser took
+// 0.8 million instructions for a batch of 256.
 std::vector<std::string> body_tickets(std::string_view text) {
     std::vector<std::string> tickets;
     for (auto end = text.find(','); end != std::string_view::npos; end = text.find(',')) {
