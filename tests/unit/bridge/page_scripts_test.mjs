@@ -136,6 +136,33 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       page.fetches.push({ url, init, announcedBefore: page.tickets.length })
       return respond(url, init)
     },
+    // The engine's XMLHttpRequest over the same fake endpoint: a request is recorded as a fetch
+    // with its headers, and the reply is read as bytes.
+    XMLHttpRequest: class {
+      #headers = new Headers()
+      #reply = null
+      open(method, url) {
+        this.method = method
+        this.url = url
+      }
+      setRequestHeader(name, value) {
+        this.#headers.append(name, value)
+      }
+      getResponseHeader(name) {
+        return this.#reply.headers.get(name)
+      }
+      send(body) {
+        const init = { method: this.method, body, headers: this.#headers }
+        page.fetches.push({ url: this.url, init, announcedBefore: page.tickets.length })
+        Promise.resolve()
+          .then(() => respond(this.url, init))
+          .then(async (response) => {
+            this.response = await response.arrayBuffer()
+            this.#reply = response
+          })
+          .then(() => this.onload(), () => this.onerror())
+      }
+    },
     webkit: {
       messageHandlers: {
         velmora_ipc: {
