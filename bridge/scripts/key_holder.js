@@ -117,7 +117,11 @@
   // lone call is answered 2-12% sooner. With many calls in flight it costs more than fetch
   // (3-10%), so those go by fetch. The reply is always read as bytes, which tells bytes from
   // text only once the headers are known; decoding it gives what fetch's text() would.
+  // Large bodies stay with fetch: the gain is a wake-up saved, which a megabyte does not
+  // notice, and the echo benchmarks were no faster by XMLHttpRequest.
   let callsInFlight = 0
+  const xhrBodyBytes = 64 * 1024
+  const bodySize = (body) => (typeof body === 'string' ? body.length : body.byteLength)
   const utf8Decoder = new TextDecoder()
   function callFinished() {
     callsInFlight--
@@ -183,7 +187,7 @@
       callFinished()
       reply({ id, failure: String(failure) })
     }
-    const send = callsInFlight === 0 ? sendByXhr : sendByFetch
+    const send = callsInFlight === 0 && bodySize(body) <= xhrBodyBytes ? sendByXhr : sendByFetch
     callsInFlight++
     try {
       send(id, callback, error, endpointUrl(cmd), body, headers, allowedExtraHeaders(extra), fail)

@@ -133,7 +133,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     origin: 'http://127.0.0.1:47800',
     document: { URL: 'http://127.0.0.1:47800/app' },
     fetch: async (url, init) => {
-      page.fetches.push({ url, init, announcedBefore: page.tickets.length })
+      page.fetches.push({ url, init, announcedBefore: page.tickets.length, via: 'fetch' })
       return respond(url, init)
     },
     // The engine's XMLHttpRequest over the same fake endpoint: a request is recorded as a fetch
@@ -153,7 +153,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       }
       send(body) {
         const init = { method: this.method, body, headers: this.#headers }
-        page.fetches.push({ url: this.url, init, announcedBefore: page.tickets.length })
+        page.fetches.push({ url: this.url, init, announcedBefore: page.tickets.length, via: 'xhr' })
         Promise.resolve()
           .then(() => respond(this.url, init))
           .then(async (response) => {
@@ -310,6 +310,32 @@ test('a page whose policy forbids the endpoint uses the message channel from its
   assert.deepEqual(page.postedUrls, ['http://127.0.0.1:47800/app'])
   page.internals.runCallback(message.callback, 'Hi')
   assert.equal(await first, 'Hi')
+})
+
+test('a call made while others wait, or with a large body, goes by fetch and settles alike', async () => {
+  const replies = {
+    a: () => reply('"Hello"'),
+    b: () => reply('"plugin tray not found"', { response: 'error' }),
+    c: () => reply('missing Origin header', { status: 500, type: 'text/plain', response: null }),
+    d: () => reply(new Uint8Array([1, 2, 3]), { type: 'application/octet-stream' }),
+    large: () => reply('"big"')
+  }
+  const page = makePage({ respond: (url) => replies[url.slice('ipc://localhost/'.length)]() })
+  const { internals, fetches } = page
+  const settled = await Promise.allSettled(['a', 'b', 'c', 'd'].map((cmd) => internals.invoke(cmd)))
+  assert.deepEqual(fetches.map(({ via }) => via), ['xhr', 'fetch', 'fetch', 'fetch'])
+  assert.deepEqual(settled.slice(0, 3), [
+    { status: 'fulfilled', value: 'Hello' },
+    { status: 'rejected', reason: 'plugin tray not found' },
+    { status: 'rejected', reason: 'missing Origin header' }
+  ])
+  assert.deepEqual([...new Uint8Array(settled[3].value)], [1, 2, 3])
+
+  assert.equal(await internals.invoke('large', { text: 'x'.repeat(70 * 1024) }), 'big')
+  assert.equal(fetches.at(-1).via, 'fetch')
+  assert.equal(await internals.invoke('a'), 'Hello')
+  assert.equal(fetches.at(-1).via, 'xhr', 'alone again')
+  assert.equal(internals.callbacks.size, 0)
 })
 
 test('a failed endpoint switches the document to postMessage for good', async () => {
