@@ -12,14 +12,21 @@ kept in <FILE>.1 (with --web, <FILE>.<pid>.1 for each process) for callgrind_ann
 engine compiles the page's code in tiers as it runs more often, so the figures depend on the
 number of uncounted calls (--warm, default 200).
 
-Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--out FILE] [--web | --plain]
+With --in-flight N the counted calls are made N at a time (each of N loops starts its next
+call when its last one is answered), as a busy page would; --plain then also prints the CPU time
+of each thread, by name: with many calls in flight the machine's cores are all busy, so the rate
+follows the CPU time per call of both processes together.
+
+Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--in-flight N] [--out FILE]
+                       [--web | --plain]
   <program>  bridge_test_app (kinds: endpoint, postmessage, json-endpoint, json-postmessage,
              raw-endpoint; and for events and page channels, where one call is a burst of
              --burst deliveries of a 64-byte JSON string, or one of a 1 MiB string for the
              -large kinds:
              emit, channel, evaluate (the floor of both: a bare script calling a page function),
              emit-large, channel-large, evaluate-large) or floor_scheme (kinds: floor, postfloor,
-             json-floor, json-postfloor, raw-floor)
+             json-floor, json-postfloor, raw-floor, and worldfloor: the floor's fetch made from a
+             script world of its own, reached by an event each way)
 """
 
 import argparse
@@ -93,7 +100,23 @@ const sending = (count, bytes) => () => burst(count, () => {
   const channel = new window.__SHELL_INTERNALS__.Channel((m) => delivered(m));
   return window.__SHELL_INTERNALS__.invoke('channel_sizes', {onEvent: channel, sizes: Array(count).fill(bytes)});
 });
+// The two-world floor: floor_scheme's own script world answers these events.
+const crossing = new Map();
+let nextCrossing = 1;
+addEventListener('__FLOOR_REPLY__', (event) => {
+  const cut = event.detail.indexOf('\n');
+  const id = +event.detail.slice(0, cut);
+  const resolve = crossing.get(id);
+  crossing.delete(id);
+  resolve(JSON.parse(event.detail.slice(cut + 1)));
+});
+const crossWorlds = (body) => new Promise((resolve) => {
+  const id = nextCrossing++;
+  crossing.set(id, resolve);
+  dispatchEvent(new CustomEvent('__FLOOR_CALL__', {detail: id + '\n' + JSON.stringify(body)}));
+});
 const calls = {
+  'worldfloor': () => crossWorlds({name: 'Mira'}),
   'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'postmessage': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'json-endpoint': () => window.__SHELL_INTERNALS__.invoke('echo', json),
@@ -118,12 +141,28 @@ addEventListener('load', async () => {
   for (let i = 0; i < warm; i++) await call();
   await mark('start');
   const begin = performance.now();
-  for (let i = 0; i < CALLS; i++) await call();
+  let left = CALLS;
+  const loop = async () => { while (left-- > 0) await call(); };
+  await Promise.all(Array.from({length: __IN_FLIGHT__}, loop));
   const ms = performance.now() - begin;
   await mark('stop');
   await fetch('/done', {method: 'POST', body: JSON.stringify({ms})});
 });
 </script></head><body>costs</body></html>"""
+
+
+def thread_cpu_ns(pid):
+    """Time on a CPU of each thread of one process so far, in nanoseconds, summed by name."""
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm, \
+                    open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                name = comm.read().strip()
+                times[name] = times.get(name, 0) + int(stat.read().split()[0])
+        except OSError:
+            pass  # a thread that has just ended
+    return times
 
 
 def cpu_ns(pid):
@@ -163,6 +202,8 @@ def main():
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--out", help="where to keep callgrind's profile of the counted calls")
     parser.add_argument("--warm", type=int, default=200, help="uncounted calls before the count")
+    parser.add_argument("--in-flight", type=int, default=1,
+                        help="counted calls made at a time (default 1: one after the other)")
     parser.add_argument("--burst", type=int, default=100,
                         help="deliveries per call of the small event and channel kinds")
     modes = parser.add_mutually_exclusive_group()
@@ -176,6 +217,7 @@ def main():
     page = (PAGE.replace("__KIND__", json.dumps(args.kind))
             .replace("__CALLS__", str(args.calls))
             .replace("__WARM__", str(max(3, args.warm)))
+            .replace("__IN_FLIGHT__", str(max(1, args.in_flight)))
             .replace("__BURST__", str(args.burst))).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -229,7 +271,7 @@ def main():
         proc = subprocess.Popen(argv, env=env, cwd=work, stdout=subprocess.DEVNULL,
                                 stderr=open(os.path.join(work, "log"), "wb"),
                                 start_new_session=True)
-        ticks = {}
+        ticks, threads = {}, {}
         while True:
             path, data = events.get(timeout=TIMEOUT_S)
             if path.startswith("/mark"):
@@ -248,8 +290,13 @@ def main():
                         control("-i", "on")
                     control("-z")
                     ticks = {"web": cpu_ns(web), "ui": cpu_ns(proc.pid)}
+                    threads = {"web": thread_cpu_ns(web), "ui": thread_cpu_ns(proc.pid)}
                 else:
                     ticks = {"web": cpu_ns(web) - ticks["web"], "ui": cpu_ns(proc.pid) - ticks["ui"]}
+                    for side, pid in (("web", web), ("ui", proc.pid)):
+                        before = threads[side]
+                        threads[side] = {name: ns - before.get(name, 0)
+                                         for name, ns in thread_cpu_ns(pid).items()}
                     control("-d")
                 events_done.put(True)
             elif path == "/done":
@@ -261,9 +308,13 @@ def main():
         proc = None
         per_call = {name: ns / 1000 / args.calls for name, ns in ticks.items()}
         if args.plain:
-            print(f"{args.kind}: {args.calls} calls; CPU per call: UI process "
-                  f"{per_call['ui']:,.1f} µs, web process {per_call['web']:,.1f} µs; wall "
-                  f"{ms / args.calls * 1000:,.0f} µs per call")
+            print(f"{args.kind}: {args.calls} calls, {args.in_flight} at a time; CPU per call: "
+                  f"UI process {per_call['ui']:,.1f} µs, web process {per_call['web']:,.1f} µs; "
+                  f"wall {ms / args.calls * 1000:,.0f} µs per call")
+            for side, label in (("ui", "UI"), ("web", "web")):
+                for name, ns in sorted(threads[side].items(), key=lambda item: -item[1]):
+                    if ns / args.calls >= 500:
+                        print(f"  {label} thread {name}: {ns / 1000 / args.calls:,.1f} µs per call")
             return 0
         if args.web:
             counts = {}
