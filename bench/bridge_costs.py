@@ -45,6 +45,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from processes import web_process  # noqa: E402
 from startup import Xvfb, fresh_environment, stop_program  # noqa: E402
+from world_floor import CROSS_WORLDS_JS  # noqa: E402
 
 HOST = "127.0.0.1"
 PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
@@ -100,21 +101,7 @@ const sending = (count, bytes) => () => burst(count, () => {
   const channel = new window.__SHELL_INTERNALS__.Channel((m) => delivered(m));
   return window.__SHELL_INTERNALS__.invoke('channel_sizes', {onEvent: channel, sizes: Array(count).fill(bytes)});
 });
-// The two-world floor: floor_scheme's own script world answers these events.
-const crossing = new Map();
-let nextCrossing = 1;
-addEventListener('__FLOOR_REPLY__', (event) => {
-  const cut = event.detail.indexOf('\n');
-  const id = +event.detail.slice(0, cut);
-  const resolve = crossing.get(id);
-  crossing.delete(id);
-  resolve(JSON.parse(event.detail.slice(cut + 1)));
-});
-const crossWorlds = (body) => new Promise((resolve) => {
-  const id = nextCrossing++;
-  crossing.set(id, resolve);
-  dispatchEvent(new CustomEvent('__FLOOR_CALL__', {detail: id + '\n' + JSON.stringify(body)}));
-});
+__CROSS_WORLDS__
 const calls = {
   'worldfloor': () => crossWorlds({name: 'Mira'}),
   'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
@@ -218,6 +205,7 @@ def main():
             .replace("__CALLS__", str(args.calls))
             .replace("__WARM__", str(max(3, args.warm)))
             .replace("__IN_FLIGHT__", str(max(1, args.in_flight)))
+            .replace("__CROSS_WORLDS__", CROSS_WORLDS_JS)
             .replace("__BURST__", str(args.burst))).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):

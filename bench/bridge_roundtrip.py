@@ -38,6 +38,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from world_floor import CROSS_WORLDS_JS  # noqa: E402
 from startup import (Bench, Xvfb, fresh_environment, log_tail, on_sigterm,  # noqa: E402
                      program_args, stop_program)
 
@@ -193,6 +194,7 @@ function floorPost(path, type, body) {
 // The message channel's floor: JSON text posted to the floor's handler, whose answer is the
 // same text evaluated as the argument of window.__floorReply. The identifier pairs the answer
 // with its call when many are in flight.
+__CROSS_WORLDS__
 const posted = new Map();
 let nextPost = 1;
 window.__floorReply = (message) => {
@@ -227,21 +229,6 @@ async function prepare() {
     calls.download = async () => checkDownload(await floorSized(P.downloadBytes));
   } else if (MODE === 'worldfloor') {
     // The scheme floor reached through a script world of its own (see floor_scheme).
-    const waiting = new Map();
-    let nextCall = 1;
-    addEventListener('__FLOOR_REPLY__', (event) => {
-      const reply = event.detail;
-      const cut = reply.indexOf('\n');
-      const id = +reply.slice(0, cut);
-      const resolve = waiting.get(id);
-      waiting.delete(id);
-      resolve(JSON.parse(reply.slice(cut + 1)));
-    });
-    const crossWorlds = (body) => new Promise((resolve) => {
-      const id = nextCall++;
-      waiting.set(id, resolve);
-      dispatchEvent(new CustomEvent('__FLOOR_CALL__', {detail: id + '\n' + JSON.stringify(body)}));
-    });
     calls.greet = async () => {
       const reply = await crossWorlds({name: 'Mira'});
       if (reply.name !== 'Mira') throw new Error('two-world floor echo: wrong reply');
@@ -335,7 +322,8 @@ addEventListener('load', async () => {
 def page(mode, instance):
     script = (PAGE_SCRIPT.replace("__MODE__", json.dumps(mode))
               .replace("__INSTANCE__", str(instance))
-              .replace("__PARAMS__", json.dumps(PARAMS)))
+              .replace("__PARAMS__", json.dumps(PARAMS))
+              .replace("__CROSS_WORLDS__", CROSS_WORLDS_JS))
     return (f"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
             f"<title>bridge bench: {mode}</title><script>{script}</script></head>"
             f"<body>bridge bench: {mode}</body></html>").encode()

@@ -86,32 +86,6 @@
     return type === 'application/json' ? 'j' : type === 'text/plain' ? 't' : null
   }
 
-  // A text body goes back inside a string, which crosses to the page's world without being
-  // copied member by member: "R" + its kind + id + "," + target + a line break + the body.
-  // Written as plain promise reactions: every extra hop through an async function costs a
-  // small call a measurable share of its time.
-  function readFetchReply(id, callback, error, response, fail) {
-    try {
-      const headers = response.headers
-      const target = headers.get('Shell-Response') === 'ok' ? callback : error
-      const kind = replyKind(headers.get('Content-Type'))
-      if (kind === null) {
-        response.arrayBuffer().then((body) => {
-          callFinished()
-          replyWithBytes(id, target, body)
-        }, fail)
-        return
-      }
-      const head = 'R' + kind + id + ',' + target + '\n'
-      response.text().then((body) => {
-        callFinished()
-        reply(head + body)
-      }, fail)
-    } catch (failure) {
-      fail(failure)
-    }
-  }
-
   // A call made while no other is on its way goes by XMLHttpRequest, which wakes this world
   // once for the whole reply where fetch wakes it twice (for the response, then its body): a
   // lone call is answered 2-12% sooner. With many calls in flight it costs more than fetch
@@ -123,8 +97,28 @@
   const xhrBodyBytes = 64 * 1024
   const bodySize = (body) => (typeof body === 'string' ? body.length : body.byteLength)
   const utf8Decoder = new TextDecoder()
-  function callFinished() {
+
+  // Ends a call with its reply. A text body goes back inside a string, which crosses to the
+  // page's world without being copied member by member: "R" + its kind + id + "," + target + a
+  // line break + the body.
+  function answer(id, target, kind, body) {
     callsInFlight--
+    if (kind === null) replyWithBytes(id, target, body)
+    else reply('R' + kind + id + ',' + target + '\n' + body)
+  }
+
+  // Written as plain promise reactions: every extra hop through an async function costs a
+  // small call a measurable share of its time.
+  function readFetchReply(id, callback, error, response, fail) {
+    try {
+      const headers = response.headers
+      const target = headers.get('Shell-Response') === 'ok' ? callback : error
+      const kind = replyKind(headers.get('Content-Type'))
+      const body = kind === null ? response.arrayBuffer() : response.text()
+      body.then((read) => answer(id, target, kind, read), fail)
+    } catch (failure) {
+      fail(failure)
+    }
   }
 
   function sendByXhr(id, callback, error, url, body, headers, extra, fail) {
@@ -134,12 +128,10 @@
     for (const [name, value] of extra) request.setRequestHeader(name, value)
     for (const name in headers) request.setRequestHeader(name, headers[name])
     request.onload = () => {
-      callFinished()
       const target = request.getResponseHeader('Shell-Response') === 'ok' ? callback : error
       const kind = replyKind(request.getResponseHeader('Content-Type'))
       const body = request.response || new ArrayBuffer(0)
-      if (kind === null) replyWithBytes(id, target, body)
-      else reply('R' + kind + id + ',' + target + '\n' + utf8Decoder.decode(body))
+      answer(id, target, kind, kind === null ? body : utf8Decoder.decode(body))
     }
     request.onerror = () => fail(new TypeError('Load failed'))
     request.send(body)
@@ -184,7 +176,7 @@
     }
     // Each call ends once: in its reply, or here.
     const fail = (failure) => {
-      callFinished()
+      callsInFlight--
       reply({ id, failure: String(failure) })
     }
     const send = callsInFlight === 0 && bodySize(body) <= xhrBodyBytes ? sendByXhr : sendByFetch
