@@ -1,8 +1,10 @@
 #include "bridge/post_message.hpp"
 
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bridge/callback_script.hpp"
@@ -14,11 +16,6 @@
 namespace velmora::bridge {
 namespace {
 
-const Json* member(const Json& object, std::string_view name) {
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 std::string in_quotes(std::string_view name) {
     std::string text;
     text.reserve(name.size() + 2);
@@ -26,86 +23,89 @@ std::string in_quotes(std::string_view name) {
     return text;
 }
 
-Result<std::string> read_text(Json& message, std::string_view name) {
-    const auto found = message.find(name);
-    if (found == message.end()) return fail("missing member " + in_quotes(name));
-    if (!found->is_string()) return fail("member " + in_quotes(name) + " must be a string");
-    return std::move(found->get_ref<std::string&>());
-}
-
-Result<std::uint32_t> read_identifier(const Json& message, std::string_view name) {
-    const Json* value = member(message, name);
-    if (!value) return fail("missing member " + in_quotes(name));
-    if (!value->is_number_unsigned() ||
-        value->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        return fail("member " + in_quotes(name) + " must be an unsigned 32-bit integer");
-    }
-    return static_cast<std::uint32_t>(value->get<std::uint64_t>());
-}
-
-Result<Headers> read_headers(Json& options) {
+// The headers object's text, parsed as a document: a repeated name counts once and the names
+// come in the document's order.
+Result<Headers> read_headers(std::string_view text) {
     Headers headers;
-    const auto found = options.find("headers");
-    if (found == options.end() || found->is_null()) return headers;
-    if (!found->is_object()) return fail("member \"options.headers\" must be an object of strings");
-    for (auto& [name, value] : found->items()) {
+    if (!text.starts_with('{'))
+        return fail("member \"options.headers\" must be an object of strings");
+    Json object = Json::parse(text);
+    for (auto& [name, value] : object.items()) {
         if (!value.is_string()) {
             return fail("member \"options.headers\" must be an object of strings");
         }
-        std::string& text = value.get_ref<std::string&>();
-        if (!is_http_token(name) || !is_valid_http_header_value(text)) {
+        std::string& value_text = value.get_ref<std::string&>();
+        if (!is_http_token(name) || !is_valid_http_header_value(value_text)) {
             return fail("invalid header " + json_string_literal(bounded(name)) + " with value " +
-                        json_string_literal(bounded(text)));
+                        json_string_literal(bounded(value_text)));
         }
-        headers.push_back({name, std::move(text)});
+        headers.push_back({name, std::move(value_text)});
     }
     return headers;
 }
 
-std::string unquoted_name(std::string_view quoted) {
+// A JSON string as it stands in the text, quotes and escapes included, as the text it holds.
+std::string string_value(std::string_view quoted) {
     if (quoted.find('\\') == std::string_view::npos)
         return std::string(quoted.substr(1, quoted.size() - 2));
     return Json::parse(quoted).get<std::string>();
 }
 
-// The message without a document for its payload, when its command takes its arguments as
-// text: the message is checked and its members located in one pass, the other members (all
-// small) are parsed one by one, and the payload's text is set aside. A repeated member counts
-// once, with its last value, as in a parsed document. Nothing for any other message, which is
-// then parsed whole.
-std::optional<Json> read_keeping_payload_text(std::string_view text,
-                                              const KeepsJsonText& keeps_json_text,
-                                              std::string_view& payload) {
-    const auto members = json_object_members(text);
-    if (!members) return std::nullopt;
-    try {
-        std::vector<std::string> names;
-        names.reserve(members->size());
-        const JsonMember* command = nullptr;
-        const JsonMember* payload_member = nullptr;
-        for (const JsonMember& member : *members) {
-            names.push_back(unquoted_name(member.name));
-            if (names.back() == "cmd") command = &member;
-            if (names.back() == "payload") payload_member = &member;
+// The members of a message that is one JSON object, found in one pass over its text without
+// building a document for it; a repeated member counts once, with its last value, as in a
+// parsed document.
+class MessageMembers {
+  public:
+    static std::optional<MessageMembers> read(std::string_view text) {
+        auto members = json_object_members(text);
+        if (!members) return std::nullopt;
+        MessageMembers found;
+        found.m_names.reserve(members->size());
+        for (const JsonMember& member : *members)
+            found.m_names.push_back(string_value(member.name));
+        found.m_members = std::move(*members);
+        return found;
+    }
+
+    // The value's text, or nothing when the message has no such member.
+    std::optional<std::string_view> value(std::string_view name) const {
+        for (std::size_t i = m_names.size(); i-- > 0;) {
+            if (m_names[i] == name) return m_members[i].value;
         }
-        if (!command || !payload_member) return std::nullopt;
-        const Json command_name = Json::parse(command->value);
-        if (!command_name.is_string() ||
-            !keeps_json_text(command_name.get_ref<const std::string&>()))
-            return std::nullopt;
-        Json message = Json::object();
-        for (std::size_t i = 0; i < members->size(); ++i) {
-            message[names[i]] = names[i] == "payload" ? Json() : Json::parse((*members)[i].value);
-        }
-        payload = payload_member->value;
-        return message;
-    } catch (const Json::exception&) {
         return std::nullopt;
     }
+
+  private:
+    std::vector<std::string> m_names;
+    std::vector<JsonMember> m_members;
+};
+
+Result<std::string> read_text(const MessageMembers& message, std::string_view name) {
+    const auto value = message.value(name);
+    if (!value) return fail("missing member " + in_quotes(name));
+    if (!value->starts_with('"')) return fail("member " + in_quotes(name) + " must be a string");
+    return string_value(*value);
+}
+
+// Only digits can be an unsigned integer in a parsed document: a sign, a fraction or an
+// exponent makes some other kind of number.
+Result<std::uint32_t> read_identifier(const MessageMembers& message, std::string_view name) {
+    const auto value = message.value(name);
+    if (!value) return fail("missing member " + in_quotes(name));
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
+    if (error != std::errc() || end != value->data() + value->size() || value->starts_with('-') ||
+        number > std::numeric_limits<std::uint32_t>::max()) {
+        return fail("member " + in_quotes(name) + " must be an unsigned 32-bit integer");
+    }
+    return static_cast<std::uint32_t>(number);
 }
 
 }  // namespace
 
+// Members are located without parsing the message; only the payload and the options are parsed
+// into documents, each on its own: a whole parse of a small call's message cost more than the
+// rest of its handling.
 Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
                                       std::string webview_label,
                                       const KeepsJsonText& keeps_json_text) {
@@ -113,61 +113,72 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
         return fail("the message is larger than the limit of " +
                     std::to_string(k_max_request_bytes) + " bytes");
     }
-    Json message;
-    std::string_view payload_text;
-    std::optional<Json> kept = keeps_json_text
-                                   ? read_keeping_payload_text(text, keeps_json_text, payload_text)
-                                   : std::nullopt;
-    if (kept) {
-        message = std::move(*kept);
-    } else {
-        try {
-            message = Json::parse(text);
-        } catch (const Json::exception& parse_failure) {
-            return fail(bounded(parse_failure.what()));
+    std::optional<MessageMembers> found;
+    // What the member reader does not take, the parser may (a leading byte order mark, say):
+    // such a message is read from the parsed document written out again.
+    std::string rewritten;
+    try {
+        found = MessageMembers::read(text);
+        if (!found) {
+            const Json document = Json::parse(text);
+            if (!document.is_object()) return fail("the message must be a JSON object");
+            rewritten = document.dump();
+            found = MessageMembers::read(rewritten);
+            if (!found) return fail("the message must be a JSON object");
         }
+    } catch (const Json::exception& parse_failure) {
+        return fail(bounded(parse_failure.what()));
     }
-    if (!message.is_object()) return fail("the message must be a JSON object");
+    const MessageMembers& message = *found;
 
     PostedCall call;
     Request& request = call.request;
-
-    auto command = read_text(message, "cmd");
-    if (!command) return fail(command.error());
-    auto callback = read_identifier(message, "callback");
-    if (!callback) return fail(callback.error());
-    auto error = read_identifier(message, "error");
-    if (!error) return fail(error.error());
-    const auto payload = message.find("payload");
-    if (payload == message.end()) return fail("missing member \"payload\"");
-
     bool blocked = false;
-    if (const auto options = message.find("options");
-        options != message.end() && !options->is_null()) {
-        if (!options->is_object()) return fail("member \"options\" must be an object");
-        auto headers = read_headers(*options);
-        if (!headers) return fail(headers.error());
-        request.headers = std::move(headers).value();
-        if (const Json* flag = member(*options, "customProtocolIpcBlocked"); flag) {
-            if (!flag->is_boolean()) {
-                return fail("member \"options.customProtocolIpcBlocked\" must be a boolean");
+    try {
+        auto command = read_text(message, "cmd");
+        if (!command) return fail(command.error());
+        auto callback = read_identifier(message, "callback");
+        if (!callback) return fail(callback.error());
+        auto error = read_identifier(message, "error");
+        if (!error) return fail(error.error());
+        const auto payload = message.value("payload");
+        if (!payload) return fail("missing member \"payload\"");
+
+        if (const auto options_text = message.value("options");
+            options_text && *options_text != "null") {
+            if (!options_text->starts_with('{'))
+                return fail("member \"options\" must be an object");
+            const auto options = MessageMembers::read(*options_text);
+            if (!options) return fail("member \"options\" must be an object");
+            if (const auto headers_text = options->value("headers");
+                headers_text && *headers_text != "null") {
+                auto headers = read_headers(*headers_text);
+                if (!headers) return fail(headers.error());
+                request.headers = std::move(headers).value();
             }
-            blocked = flag->get<bool>();
+            if (const auto flag = options->value("customProtocolIpcBlocked"); flag) {
+                if (*flag != "true" && *flag != "false") {
+                    return fail("member \"options.customProtocolIpcBlocked\" must be a boolean");
+                }
+                blocked = *flag == "true";
+            }
         }
+
+        auto key = read_text(message, "__SHELL_INVOKE_KEY__");
+        if (!key) return fail(key.error());
+
+        request.command = std::move(command).value();
+        if (keeps_json_text && keeps_json_text(request.command))
+            request.body = JsonText{std::string(*payload)};
+        else
+            request.body = Json::parse(*payload);
+        request.callback = *callback;
+        request.error = *error;
+        request.invoke_key = std::move(key).value();
+    } catch (const Json::exception& parse_failure) {
+        return fail(bounded(parse_failure.what()));
     }
-
-    auto key = read_text(message, "__SHELL_INVOKE_KEY__");
-    if (!key) return fail(key.error());
-
-    request.command = std::move(command).value();
-    request.callback = *callback;
-    request.error = *error;
     request.url = std::move(page_url);
-    if (kept)
-        request.body = JsonText{std::string(payload_text)};
-    else
-        request.body = std::move(*payload);
-    request.invoke_key = std::move(key).value();
     request.webview_label = std::move(webview_label);
 
     call.target.callback = request.callback;

@@ -140,6 +140,41 @@ TEST(PostMessage, KeepsThePayloadTextOfACommandThatTakesIt) {
     EXPECT_EQ(parsed->request.invoke_key, "the-key");
 }
 
+// Messages are read member by member without a parsed document; what they mean is what the
+// parsed document would say.
+TEST(PostMessage, ReadsMembersAsAParsedDocumentWould) {
+    const std::string rest = R"("payload":{"a":1},"__SHELL_INVOKE_KEY__":"the-key"})";
+    const auto read = [](const std::string& text) {
+        return parse_post_message(text, "https://app.example/", "main");
+    };
+
+    const auto spaced = read(
+        " {\n \"cmd\" : \"greet\" ,\"callback\":\t7 , \"error\" :8,\"options\": "
+        "{\"customProtocolIpcBlocked\""
+        ":false,\"customProtocolIpcBlocked\":true}, " +
+        rest + "\n");
+    ASSERT_TRUE(spaced.ok()) << spaced.error();
+    EXPECT_EQ(spaced->request.callback, 7U);
+    EXPECT_EQ(spaced->target.channel, ChannelUse::Forbidden);
+    EXPECT_EQ(std::get<Json>(spaced->request.body), Json({{"a", 1}}));
+
+    // The parser skips a byte order mark; so does the reading of the members.
+    const auto marked =
+        read("\xEF\xBB\xBF{\"cmd\":\"gr\\u0065et\",\"callback\":1,\"error\":2," + rest);
+    ASSERT_TRUE(marked.ok()) << marked.error();
+    EXPECT_EQ(marked->request.command, "greet");
+
+    for (const char* number : {"1e2", "1E2", "0.5", "-0", "4294967296", "18446744073709551616"}) {
+        SCOPED_TRACE(number);
+        const auto call =
+            read(std::string(R"({"cmd":"greet","callback":)") + number + R"(,"error":2,)" + rest);
+        ASSERT_FALSE(call.ok());
+        EXPECT_EQ(call.error(), "member \"callback\" must be an unsigned 32-bit integer");
+    }
+    EXPECT_EQ(read(R"({"cmd":"greet","callback":4294967295,"error":0,)" + rest)->request.callback,
+              4294967295U);
+}
+
 TEST(PostMessage, RefusesHeadersThatHttpCannotCarry) {
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"Bad Name", "v"}, {"", "v"}, {"X-Ok", "line\r\nInjected: 1"}, {"X-Ok", "nul\x01"}};
