@@ -146,8 +146,6 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
 
         if (const auto options_text = message.value("options");
             options_text && *options_text != "null") {
-            if (!options_text->starts_with('{'))
-                return fail("member \"options\" must be an object");
             const auto options = MessageMembers::read(*options_text);
             if (!options) return fail("member \"options\" must be an object");
             if (const auto headers_text = options->value("headers");
