@@ -100,11 +100,20 @@
 
   // Ends a call with its reply. A text body goes back inside a string, which crosses to the
   // page's world without being copied member by member: "R" + its kind + id + "," + target + a
-  // line break + the body.
+  // line break + the body. A long body crosses in an event of its own after "r" + the same
+  // head: joined to the head it would be copied into one piece on its way (0.35 to 0.7 ms per
+  // MiB).
+  const separateBodyLength = 64 * 1024
   function answer(id, target, kind, body) {
     callsInFlight--
-    if (kind === null) replyWithBytes(id, target, body)
-    else reply('R' + kind + id + ',' + target + '\n' + body)
+    if (kind === null) {
+      replyWithBytes(id, target, body)
+    } else if (body.length < separateBodyLength) {
+      reply('R' + kind + id + ',' + target + '\n' + body)
+    } else {
+      reply('r' + kind + id + ',' + target)
+      window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY_BODY__', { detail: body }))
+    }
   }
 
   // Written as plain promise reactions: every extra hop through an async function costs a
@@ -224,35 +233,56 @@
     )
   }
 
-  // A call in its text form (see the page's world): "E" + [id, cmd, callback, error,
-  // contentType, headers] as JSON + a line break + the body; "C" + a message for the channel;
-  // or "P" + a message for the channel without its payload + a line break + the payload.
-  function receiveText(text) {
-    if (text[0] === 'C') {
-      sendOverMessageChannel(text.slice(1))
-      return
-    }
-    const cut = text.indexOf('\n')
-    if (text[0] === 'P' && cut >= 0) {
-      sendOverMessageChannel(text.slice(1, cut), text.slice(cut + 1))
-      return
-    }
-    if (text[0] !== 'E' || cut < 0) return
+  // [id, cmd, callback, error, contentType, headers] as JSON, the fields of a call.
+  function sendFields(head, body) {
     let fields
     try {
-      fields = JSON.parse(text.slice(1, cut))
+      fields = JSON.parse(head)
     } catch {
       return
     }
     if (!Array.isArray(fields) || fields.length !== 6) return
     const [id, cmd, callback, error, contentType, headers] = fields
-    sendOverEndpoint(id, cmd, callback, error, contentType, text.slice(cut + 1), headers)
+    sendOverEndpoint(id, cmd, callback, error, contentType, body, headers)
   }
+
+  // A call in its text form (see the page's world): "E" + the fields + a line break + the body;
+  // "C" + a message for the channel; or "P" + a message for the channel without its payload + a
+  // line break + the payload. "e" and "p" are heads whose body follows in an event of its own.
+  let headAwaitingBody = null
+  function receiveText(text) {
+    if (text[0] === 'e' || text[0] === 'p') {
+      headAwaitingBody = text
+      return
+    }
+    if (text[0] === 'C') {
+      sendOverMessageChannel(text.slice(1))
+      return
+    }
+    const cut = text.indexOf('\n')
+    if (text[0] === 'P' && cut >= 0) sendOverMessageChannel(text.slice(1, cut), text.slice(cut + 1))
+    else if (text[0] === 'E' && cut >= 0) sendFields(text.slice(1, cut), text.slice(cut + 1))
+  }
+
+  window.addEventListener(
+    '__SHELL_BRIDGE_BODY__',
+    (event) => {
+      const head = headAwaitingBody
+      const body = event.detail
+      headAwaitingBody = null
+      if (head === null || typeof body !== 'string') return
+      if (head[0] === 'p') sendOverMessageChannel(head.slice(1), body)
+      else sendFields(head.slice(1), body)
+    },
+    true
+  )
 
   window.addEventListener(
     '__SHELL_BRIDGE_CALL__',
     (event) => {
       const call = event.detail
+      // A head whose body does not come next is dropped.
+      headAwaitingBody = null
       if (typeof call === 'string') {
         receiveText(call)
         return

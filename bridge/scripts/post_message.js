@@ -125,14 +125,30 @@
     return pairs
   }
 
-  function handOver(detail) {
-    apply(dispatch, window, [new CustomEventConstructor('__SHELL_BRIDGE_CALL__', { detail })])
+  function handOver(detail, type = '__SHELL_BRIDGE_CALL__') {
+    apply(dispatch, window, [new CustomEventConstructor(type, { detail })])
+  }
+
+  // A long text body crosses in an event of its own, right after the call's other fields:
+  // joined to them it would be one string made of two, which the engine copies into one piece
+  // when the other world reads it (0.35 to 0.7 ms per MiB). A key holder in this same world
+  // reads nothing across worlds, so there the call stays one string.
+  const separateBodyLength = sharedWorld ? Infinity : 64 * 1024
+  // `kind` is "E" or "P"; in lower case it tells the other world that the body follows.
+  function handOverText(kind, head, body) {
+    if (body.length < separateBodyLength) {
+      handOver(kind + head + '\n' + body)
+      return
+    }
+    handOver((kind === 'E' ? 'e' : 'p') + head)
+    handOver(body, '__SHELL_BRIDGE_BODY__')
   }
 
   // The engine copies an object detail into the other world member by member, which costs
   // more than the rest of a small call; a string crosses as it is. So a call with a text body
-  // crosses as "E" + its other fields as a JSON array + a line break + the body, and a message
-  // for the channel as "C" + its text. Calls with byte bodies cross as objects.
+  // crosses as "E" + its other fields as a JSON array + a line break + the body (or "e" + the
+  // fields, and the body in its own event), and a message for the channel as "C" + its text.
+  // Calls with byte bodies cross as objects.
   //
   // A key holder in this same world takes no object from here (reading it could run the
   // page's code), so there a call with a byte body crosses as one byte array: the UTF-8 of "E"
@@ -140,7 +156,7 @@
   function handOverCall(call) {
     const fields = [call.id, call.cmd, call.callback, call.error, call.contentType, call.headers]
     if (typeof call.body === 'string') {
-      handOver('E' + stringify(fields) + '\n' + call.body)
+      handOverText('E', stringify(fields), call.body)
     } else if (sharedWorld) {
       const head = encodeUtf8('E' + stringify(fields) + '\n')
       const body = isArrayBuffer(call.body)
@@ -156,14 +172,19 @@
   }
 
   // A reply with a text body comes back as "R" + its kind ("j" for JSON, "t" for text) + id +
-  // "," + target + a line break + the body; other replies come as objects.
+  // "," + target + a line break + the body, or as "r" + the same head with the body in an
+  // event of its own; other replies come as objects.
+  function settleTextReply(head, body) {
+    const comma = head.indexOf(',')
+    const kind = head[1] === 'j' ? 'json' : head[1] === 't' ? 'text' : null
+    if (comma < 0 || kind === null) return
+    settle(+head.slice(2, comma), +head.slice(comma + 1), kind, body)
+  }
+
   function receiveTextReply(text) {
     const cut = text.indexOf('\n')
-    const comma = text.indexOf(',')
-    if (text[0] !== 'R' || comma < 0 || cut < comma) return
-    const kind = text[1] === 'j' ? 'json' : text[1] === 't' ? 'text' : null
-    if (kind === null) return
-    settle(+text.slice(2, comma), +text.slice(comma + 1, cut), kind, text.slice(cut + 1))
+    if (text[0] !== 'R' || cut < 0) return
+    settleTextReply(text.slice(0, cut), text.slice(cut + 1))
   }
 
   function fallBack(message, failure) {
@@ -270,12 +291,25 @@
     if (message !== undefined) fallBack(message, reply.failure)
   }
 
+  let replyAwaitingBody = null
   apply(listen, window, [
     '__SHELL_BRIDGE_REPLY__',
     (event) => {
       const reply = event.detail
-      if (typeof reply === 'string') receiveTextReply(reply)
+      replyAwaitingBody = null
+      if (typeof reply === 'string' && reply[0] === 'r') replyAwaitingBody = reply
+      else if (typeof reply === 'string') receiveTextReply(reply)
       else receiveReply(reply)
+    },
+    true
+  ])
+  apply(listen, window, [
+    '__SHELL_BRIDGE_REPLY_BODY__',
+    (event) => {
+      const head = replyAwaitingBody
+      const body = event.detail
+      replyAwaitingBody = null
+      if (head !== null && typeof body === 'string') settleTextReply(head, body)
     },
     true
   ])
@@ -316,10 +350,10 @@
     text = withMember(text, 'options', toJson(blockedOptions))
     // The other world adds the invoke key. The payload crosses beside the other members, so
     // that world parses only them: "P" + the message without its payload + a line break + the
-    // payload's JSON.
+    // payload's JSON (or "p" + the message, and the payload in its own event).
     const payloadJson = toJson(payload)
     if (payloadJson === undefined) handOver('C' + text + '}')
-    else handOver('P' + text + '}\n' + payloadJson)
+    else handOverText('P', text + '}', payloadJson)
   }
 
   // WebView2 runs the document scripts in frames too, where no key holder answers (the key

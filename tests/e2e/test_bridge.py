@@ -25,6 +25,13 @@ async function largeEcho() {{
   const echoed = await settle(shell.invoke('echo', large));
   return {{size: sent.length, same: echoed.ok ? JSON.stringify(echoed.ok) === sent : echoed}};
 }}
+// Over 64 KiB each way but under 1 MiB: the call and its reply each cross between the worlds
+// in two events, and the native side parses the arguments as it does a small call's.
+async function midEcho() {{
+  const text = 'caf\\u00e9 ' + 'm'.repeat(70000) + ' \\u{{1F600}}';
+  const echoed = await settle(shell.invoke('echo', {{text}}));
+  return echoed.ok ? echoed.ok.text === text : echoed;
+}}
 const warnings = [];
 const warn = console.warn.bind(console);
 console.warn = (...args) => {{ warnings.push(args.map(String).join(' ')); warn(...args); }};
@@ -43,6 +50,7 @@ GREET_PAGE = page("""
   results.bytes = await settle(shell.invoke('greet', new Uint8Array([1, 2])));
   results.echo = bytesOf((await settle(shell.invoke('echo', new Uint8Array([0, 1, 254, 255])))).ok);
   results.largeEcho = await largeEcho();
+  results.midEcho = await midEcho();
   results.unknownData = await settle(shell.invoke('plugin:__SHELL_CHANNEL__|fetch', null,
                                                   {headers: {'Shell-Channel-Id': '4000000'}}));
   results.warnings = warnings;
@@ -113,6 +121,7 @@ BLOCKED_PAGE = page("""
   const exact = await settle(shell.invoke('sized', {size: 10240}));
   results.exactLength = exact.ok ? JSON.stringify(exact.ok).length : exact;
   results.largeEcho = await largeEcho();
+  results.midEcho = await midEcho();
   results.warnings = warnings;
   report(results);
 """)
@@ -200,6 +209,7 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["echo"], [0, 1, 254, 255])
         self.assertGreater(result["largeEcho"]["size"], 1024 * 1024)
         self.assertIs(result["largeEcho"]["same"], True)
+        self.assertIs(result["midEcho"], True)
         self.assertEqual(result["unknownData"], {"err": "data not found"})
         self.assertEqual(result["warnings"], [])
 
@@ -256,6 +266,7 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["exactLength"], 10240)
         self.assertGreater(result["largeEcho"]["size"], 1024 * 1024)
         self.assertIs(result["largeEcho"]["same"], True)
+        self.assertIs(result["midEcho"], True)
         self.assertEqual(result["warnings"], first_warnings, "the switch happens once")
 
     def test_hostile_request_bodies_do_not_reach_the_engine_fault(self):

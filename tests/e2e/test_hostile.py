@@ -91,7 +91,8 @@ KEY_HUNT_PAGE = page("""
       delete Object.prototype[name];
     for (const index of ['0', '1', '2', '3']) delete Array.prototype[index];
   }
-  for (const type of ['__SHELL_BRIDGE_CALL__', '__SHELL_BRIDGE_REPLY__', '__SHELL_IPC_POST__'])
+  for (const type of ['__SHELL_BRIDGE_CALL__', '__SHELL_BRIDGE_BODY__', '__SHELL_BRIDGE_REPLY__',
+                    '__SHELL_BRIDGE_REPLY_BODY__', '__SHELL_IPC_POST__'])
     addEventListener(type, (event) => collect(event.detail), true);
 
   const watchedOptions = {get headers() { climb(Object.getOwnPropertyDescriptor(watchedOptions, 'headers').get);
