@@ -67,8 +67,8 @@
     return typeof value === 'string' || value instanceof ArrayBuffer || ArrayBuffer.isView(value)
   }
 
-  function reply(detail) {
-    window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY__', { detail }))
+  function reply(detail, type = '__SHELL_BRIDGE_REPLY__') {
+    window.dispatchEvent(new CustomEvent(type, { detail }))
   }
 
   // A byte body is handed to the page's world, not copied: an event's detail would be copied
@@ -112,7 +112,7 @@
       reply('R' + kind + id + ',' + target + '\n' + body)
     } else {
       reply('r' + kind + id + ',' + target)
-      window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_REPLY_BODY__', { detail: body }))
+      reply(body, '__SHELL_BRIDGE_REPLY_BODY__')
     }
   }
 
