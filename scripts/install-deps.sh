@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev zlib1g-dev
     nlohmann-json3-dev liburiparser-dev libpng-dev libturbojpeg0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
