@@ -37,6 +37,7 @@ test-win:
 	@ctest --preset win64
 
 bench: build
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target velmora_bench
 	@bash bench/run_all.sh $(BUILD)
 
 # The soak: 100,000 mixed calls against the real application with its memory sampled throughout
