@@ -3,11 +3,14 @@
 //   x11_probe list                -> one line per mapped top-level: id<TAB>title<TAB>WxH
 //   x11_probe popups              -> one line per mapped popup (a menu): id<TAB>X,Y<TAB>WxH
 //   x11_probe close <title>       -> sends WM_DELETE_WINDOW to the window with that title
+//   x11_probe ping <title>        -> exits 0 once the window's client has answered _NET_WM_PING
 //   x11_probe screenshot <file>   -> the whole screen as PNG
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/select.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,18 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+bool g_x_error = false;
+
+// A window can go away between the listing and the questions asked about it: it is then left
+// out rather than ending the probe, as Xlib's default handler would. Any other error fails it.
+int on_x_error(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow) {
+        std::fprintf(stderr, "X error %d\n", error->error_code);
+        g_x_error = true;
+    }
+    return 0;
+}
 
 std::string window_title(Display* display, Window window) {
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -106,6 +121,50 @@ int close_window(Display* display, const std::string& title) {
     return 1;
 }
 
+// A client answers _NET_WM_PING from its event loop, in turn with every event sent to it before
+// (a button release, a close request), so the answer shows that those have been handled.
+int ping(Display* display, const std::string& title) {
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping_atom = XInternAtom(display, "_NET_WM_PING", False);
+    for (Window window : top_levels(display)) {
+        if (window_title(display, window) != title) continue;
+        // The answer is sent to the root for clients that select substructure events there.
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping_atom);
+        event.xclient.data.l[1] = static_cast<long>(getpid());  // matched in the answer
+        event.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        timeval limit{10, 0};
+        for (;;) {
+            while (XPending(display) > 0) {
+                XEvent answer;
+                XNextEvent(display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                    static_cast<Atom>(answer.xclient.data.l[0]) == ping_atom &&
+                    answer.xclient.data.l[1] == static_cast<long>(getpid()) &&
+                    static_cast<Window>(answer.xclient.data.l[2]) == window)
+                    return 0;
+            }
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(ConnectionNumber(display), &readable);
+            if (select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &limit) <= 0) {
+                std::fprintf(stderr, "no answer to the ping within 10 s\n");
+                return 1;
+            }
+        }
+    }
+    std::fprintf(stderr, "no window titled %s\n", title.c_str());
+    return 1;
+}
+
 int screenshot(Display* display, const char* file) {
     Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
@@ -141,10 +200,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open display\n");
         return 2;
     }
+    XSetErrorHandler(on_x_error);
     const std::string command = argv[1];
-    if (command == "list") return list(display.get());
-    if (command == "popups") return popups(display.get());
-    if (command == "close" && argc == 3) return close_window(display.get(), argv[2]);
-    if (command == "screenshot" && argc == 3) return screenshot(display.get(), argv[2]);
-    return 2;
+    int status = 2;
+    if (command == "list") status = list(display.get());
+    if (command == "popups") status = popups(display.get());
+    if (command == "close" && argc == 3) status = close_window(display.get(), argv[2]);
+    if (command == "ping" && argc == 3) status = ping(display.get(), argv[2]);
+    if (command == "screenshot" && argc == 3) status = screenshot(display.get(), argv[2]);
+    XSync(display.get(), False);
+    return g_x_error ? 3 : status;
 }

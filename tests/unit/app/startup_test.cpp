@@ -1,12 +1,14 @@
 // The fatal paths of start-up: each writes its diagnostic and ends the process with 101.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <new>
 #include <thread>
 
 #include "app/diagnostics.hpp"
 #include "app/manifest_worker.hpp"
+#include "host/platform.hpp"
 
 namespace velmora::app {
 namespace {
@@ -65,6 +67,15 @@ TEST_F(ManifestWorkerDeathTest, ExceptionOnTheWorkerEndsLikeAFailedBuild) {
     auto throwing_build = []() -> Result<manifest::AppManifest> { throw std::bad_alloc(); };
     EXPECT_EXIT(assemble_manifest(run_inline, throwing_build), ::testing::ExitedWithCode(101),
                 "^the generated Shell `Context` panicked during creation\n$");
+}
+
+// The invoke key's bytes come from the kernel's random source afresh at every start.
+TEST(InvokeKeySource, GivesDifferentBytesEveryTime) {
+    const auto first = host::random_key_bytes();
+    const auto second = host::random_key_bytes();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, (std::array<std::uint8_t, 16>{}));
+    EXPECT_NE(second, (std::array<std::uint8_t, 16>{}));
 }
 
 }  // namespace

@@ -150,10 +150,14 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
     // A page can make the engine join a header of its own with the real one.
     send(greet_request(std::string("x, ") + k_key));
     send(greet_request(std::string(100000, 'L')));
+    // Near misses: nothing, a true prefix of the key, the key with more after it.
+    const std::string key = k_key;
+    for (const std::string& near : {std::string(), key.substr(0, key.size() - 1), key + "x"})
+        send(greet_request(near));
     run_posted();
 
     // Endpoint requests are finished; a posted call holds nothing and is only logged.
-    ASSERT_EQ(m_responses.size(), 3U);
+    ASSERT_EQ(m_responses.size(), 6U);
     for (const HttpResponse& response : m_responses) {
         EXPECT_EQ(response.status, 500);
         EXPECT_EQ(text_of(response.body), "invoke key mismatch");
@@ -166,6 +170,9 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
                                  prefix + "\"other-guess\"",
                                  prefix + "\"x, <process key>\"",
                                  prefix + "\"LLLLLLLLLLLLLLLL\" (first 16 of 100000 bytes)",
+                                 prefix + "\"\"",
+                                 prefix + "\"k-0123456789-sec\" (first 16 of 18 bytes)",
+                                 prefix + "\"<process key>x\"",
                              }));
     for (const std::string& line : m_diagnostics) {
         EXPECT_EQ(line.find(k_key), std::string::npos) << "the expected key must never be written";
@@ -353,14 +360,14 @@ TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
     run_posted();
     ASSERT_EQ(m_scripts.size(), 4U);
     EXPECT_EQ(m_scripts[0],
-              "main: " + console_error_script("the message is larger than the limit of " +
-                                              std::to_string(k_max_request_bytes) + " bytes"));
+              "main: console.error(\"the message is larger than the limit of 67108864 bytes\")");
     EXPECT_LT(m_scripts[1].size(), 600U) << "a parse error quotes a bounded part of the input";
     EXPECT_EQ(m_scripts[2],
-              "main: " + callback_script(22, "\"the command name is longer than " +
-                                                 std::to_string(k_max_command_bytes) + " bytes\""));
+              "main: window.__SHELL_INTERNALS__.runCallback(22, \"the command name "
+              "is longer than 1024 bytes\")");
     EXPECT_EQ(m_scripts[3],
-              "main: " + callback_script(22, "\"the calling document has no origin of its own\""));
+              "main: window.__SHELL_INTERNALS__.runCallback(22, \"the calling "
+              "document has no origin of its own\")");
     EXPECT_EQ(m_calls, 0);
 }
 

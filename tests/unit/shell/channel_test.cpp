@@ -2,7 +2,10 @@
 // for larger messages, and the end marker when the native side lets go.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "bridge/response_channel.hpp"
 #include "shell/channel.hpp"
@@ -83,6 +86,45 @@ TEST(Channel, NumbersMessagesFromAnyThreadAndEndsWhenDropped) {
         ASSERT_NE(at, std::string::npos) << script;
         from = at + script.size();
     }
+}
+
+// Threads sending at once each get indices of their own: every index from 0 is given once, each
+// thread's messages keep their order, and the end marker comes after the last.
+TEST(Channel, ConcurrentSendersNeverShareAnIndex) {
+    testing::ShellFixture shell;
+    auto channel = std::make_shared<Channel>(5, "main", shell.delivery, shell.channel_data);
+    constexpr int k_threads = 4;
+    constexpr int k_per_thread = 500;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < k_threads; ++t)
+        senders.emplace_back([channel, t] {
+            for (int i = 0; i < k_per_thread; ++i) channel->send(t * k_per_thread + i);
+        });
+    for (std::thread& sender : senders) sender.join();
+    channel.reset();
+    shell.host.run_posted();
+
+    std::string delivered;
+    for (const auto& evaluated : shell.host.evaluated) delivered += evaluated.script;
+    const std::regex message(R"(runCallback\(5, \{ message: (\d+), index: (\d+) \}\))");
+    std::set<int> indices;
+    std::vector<int> last_index_of(k_threads, -1);
+    for (auto it = std::sregex_iterator(delivered.begin(), delivered.end(), message);
+         it != std::sregex_iterator(); ++it) {
+        const int value = std::stoi((*it)[1]);
+        const int index = std::stoi((*it)[2]);
+        EXPECT_TRUE(indices.insert(index).second) << "index " << index << " given twice";
+        int& last = last_index_of[static_cast<std::size_t>(value / k_per_thread)];
+        EXPECT_GT(index, last) << "message " << value << " overtook one sent before it";
+        last = index;
+    }
+    constexpr int k_total = k_threads * k_per_thread;
+    ASSERT_EQ(indices.size(), static_cast<std::size_t>(k_total));
+    EXPECT_EQ(*indices.begin(), 0);
+    EXPECT_EQ(*indices.rbegin(), k_total - 1);
+    EXPECT_NE(
+        delivered.find("runCallback(5, { end: true, index: " + std::to_string(k_total) + " })"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Every command the compiled-in permission set admits has a handler, or is known to be missing.
-// The list of missing ones shrinks as the plugins gain their commands; a command that gains a
-// handler must leave the list.
+// Every command the compiled-in permission set admits has a handler, or is listed as missing, and
+// every listed one is admitted and has none: a command that gains a handler must leave the list.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,10 +13,6 @@
 namespace velmora::shell {
 namespace {
 
-// Plugins that are not built at all: every admitted command of theirs is missing.
-const std::set<std::string> k_absent_plugins = {"tray"};
-
-// Commands of built plugins that have no handler yet.
 const std::set<std::string> k_missing_commands = {
 #include "tests/unit/shell/missing_commands.inc"
 };
@@ -31,10 +26,9 @@ TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
             handled[plugin.name].insert(std::string(line.name));
 
     const auto gate = testing::compiled_gate();
-    std::set<std::string> without_handler;
     for (const auto& [identifier, entries] : gate->tables().allowed) {
         const bridge::CommandName name = bridge::split_command(identifier);
-        if (!name.is_plugin || k_absent_plugins.contains(std::string(name.plugin))) continue;
+        if (!name.is_plugin) continue;
         const auto plugin = handled.find(std::string(name.plugin));
         const bool has_handler =
             plugin != handled.end() && plugin->second.contains(std::string(name.command));
@@ -42,7 +36,6 @@ TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
             << identifier
             << (has_handler ? " has a handler now: take it off the missing list"
                             : " is admitted but has no handler");
-        if (!has_handler) without_handler.insert(identifier);
     }
     for (const std::string& listed : k_missing_commands)
         EXPECT_TRUE(gate->tables().allowed.count(listed) != 0)
