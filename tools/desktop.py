@@ -59,10 +59,18 @@ class Probe:
         return subprocess.run([self.tool, *args], env=env, capture_output=True, text=True,
                               timeout=30)
 
+    def _lines(self, *args):
+        """The probe's output lines; a probe that failed is an error, never an empty answer."""
+        done = self._run(*args)
+        if done.returncode != 0:
+            raise RuntimeError(f"x11_probe {' '.join(args)} exited {done.returncode}: "
+                               f"{done.stderr.strip()}")
+        return done.stdout.splitlines()
+
     def windows(self):
         """[(title, width, height)] of the mapped top-level windows."""
         result = []
-        for line in self._run("list").stdout.splitlines():
+        for line in self._lines("list"):
             _, title, size = line.split("\t")
             width, height = size.split("x")
             result.append((title, int(width), int(height)))
@@ -80,12 +88,16 @@ class Probe:
     def popups(self):
         """[(x, y, width, height)] of the mapped popups (menus), in screen coordinates."""
         result = []
-        for line in self._run("popups").stdout.splitlines():
+        for line in self._lines("popups"):
             _, position, size = line.split("\t")
             x, y = position.split(",")
             width, height = size.split("x")
             result.append((int(x), int(y), int(width), int(height)))
         return result
+
+    def ping(self, title):
+        """Returns once the window's client has handled every event sent to it before."""
+        self._lines("ping", title)
 
     def close(self, title):
         return self._run("close", title).returncode == 0

@@ -130,8 +130,11 @@ HOSTILE_PAGE = page("""
   const headers = {'Shell-Invoke-Key': 'guess', 'Shell-Callback': '1', 'Shell-Error': '2',
                    'Content-Type': 'application/octet-stream'};
   const attempts = [];
-  const quick = (p) => Promise.race([p.then(() => 'answered', (e) => 'failed: ' + e),
-                                     new Promise((r) => setTimeout(() => r('no reply'), 800))]);
+  // What came back: the status and text of a response, or the failure; bounded so that a
+  // request the engine never answers is reported rather than waited for.
+  const quick = (p) => Promise.race([
+    p.then(async (r) => r.status + ': ' + await r.text(), (e) => 'failed: ' + e),
+    new Promise((r) => setTimeout(() => r('no reply'), 20000))]);
   attempts.push(await quick(fetch('ipc://localhost/greet',
                                   {method: 'POST', headers, body: new Blob(['blob body'])})));
   const form = new FormData();
@@ -146,7 +149,8 @@ HOSTILE_PAGE = page("""
     const xhr = new XMLHttpRequest();
     xhr.open('POST', 'ipc://localhost/greet');
     for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
-    xhr.onload = resolve; xhr.onerror = reject;
+    xhr.onload = () => resolve({status: xhr.status, text: async () => xhr.responseText});
+    xhr.onerror = reject;
     xhr.send(new Blob(['xhr']));
   })));
   // Through the bridge itself, with the key: a Blob passed off as bytes goes out as JSON.
@@ -273,7 +277,7 @@ class Bridge(DisplayTestCase):
         result, app = self.run_page(HOSTILE_PAGE)
         self.assertEqual(result["greeting"], {"ok": "Hello, still here! You've been greeted from C++!"})
         # Each crafted request is refused for its wrong key, and the process lives on.
-        self.assertEqual(result["attempts"], ["answered"] * 4)
+        self.assertEqual(result["attempts"], ["500: invoke key mismatch"] * 4)
         self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
 

@@ -54,7 +54,8 @@ addEventListener('load', async () => {{
       results[name] = sized.got.map(describe);
     }}
     const many = collecting();
-    const sizes = Array.from({{length: 200}}, (_, i) => 2 + (i % 7));
+    // Each message's length is its position, so any two swapped messages are seen.
+    const sizes = Array.from({{length: 200}}, (_, i) => 2 + i);
     await shell.invoke('channel_sizes', {{onEvent: many.channel, sizes}});
     await many.done;
     results.manyInOrder = many.got.every((m, i) => m.length === sizes[i] - 2);

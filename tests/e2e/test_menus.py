@@ -141,6 +141,8 @@ class Menus(DisplayTestCase):
             self.assertEqual(self.next_report(front), {"popped": True})
             self.wait_until(self.probe.popups, timeout=10, message="the menu was never mapped")
             self.xdotool("mouseup", "3")
+            # Once the application has answered a ping, it has handled the release.
+            self.probe.ping("velmora-app")
 
             # Its second item is still there to be clicked, and the click is the menu's, not the
             # page's.

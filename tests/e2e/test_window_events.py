@@ -191,7 +191,10 @@ class CloseRequests(WindowEventsCase):
                     lambda: app.process.send_signal(signal.SIGTERM))
                 request()
                 events.expect("shell://close-requested")
-                self.assertIsNotNone(self.probe.wait_for_window("velmora-app", timeout=1))
+                # A window wrongly closed would be gone once the application has handled what
+                # came after the request.
+                self.probe.ping("velmora-app")
+                self.assertIn("velmora-app", [title for title, _, _ in self.probe.windows()])
                 self.assertIsNone(app.process.poll())
                 request()
                 self.assertEqual(app.wait(), 0, app.stderr)
