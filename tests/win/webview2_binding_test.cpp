@@ -672,7 +672,7 @@ TEST_F(WebViewBindingTest, OnlyTheDocumentsOwnRequestsReachTheBridge) {
     };
     auto binding = attach();
     ASSERT_TRUE(binding);
-    FakeIterator iterator({{"Shell-Invoke-Key", "k"}});
+    FakeIterator iterator({{"Shell-Invoke-Key", "k"}, {"Content-Type", "application/json"}});
     FakeHeaders headers(iterator);
     FakeRequest request("POST", "http://ipc.localhost/greet", headers, "{}");
 
