@@ -9,6 +9,7 @@ namespace velmora::app {
 struct WebViewPreparation {
     std::vector<std::string> document_start_scripts;
     std::vector<std::string> bridge_world_scripts;
+    std::string message_seal;
     host::WebViewHooks hooks;
 };
 

@@ -45,11 +45,13 @@ void write_diagnostic(std::string_view line) {
 
 bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest,
                                            const manifest::WindowRecord& record,
-                                           const std::string& invoke_key) {
+                                           const std::string& invoke_key,
+                                           const std::string& message_seal) {
     const host::PagePlatform platform = host::page_platform();
     bridge::PageScriptSettings settings;
     settings.os_name = platform.os_name;
     settings.invoke_key = invoke_key;
+    settings.message_seal = message_seal;
     // Each window holds one web view, and both carry the window record's label.
     settings.window_label = record.label;
     settings.webview_label = record.label;
@@ -140,6 +142,8 @@ void run(const StartupOptions& options) {
     set_fixed_runtime_folder(manifest);
     // Made once, before any page exists, and never written anywhere but the page scripts.
     const std::string invoke_key = bridge::make_invoke_key(host::random_key_bytes());
+    // Made as the key is, from fresh random bytes, and kept as closely.
+    const std::string message_seal = bridge::make_invoke_key(host::random_key_bytes());
     auto gate = manifest::PermissionGate::compiled(manifest.frontend.frontend_address);
     if (!gate) exit_fatally(run_failure(gate.error()));
 
@@ -211,9 +215,10 @@ void run(const StartupOptions& options) {
         for (const manifest::WindowRecord& record : manifest.app.windows) {
             if (!record.create) continue;
             WebViewPreparation preparation;
-            const auto settings = script_settings(manifest, record, invoke_key);
+            const auto settings = script_settings(manifest, record, invoke_key, message_seal);
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
+            preparation.message_seal = message_seal;
             preparation.hooks = bridge_hooks(bridge, invoke_key);
             connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,
                                                      bridge.channel_data()});

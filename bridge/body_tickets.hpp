@@ -4,7 +4,9 @@
 // nothing short of reading tells such a body from plain bytes. The bridge's world, which only
 // ever sends text and byte buffers, announces single-use tickets over the message handler (which
 // no page code and no frame can reach) and sends one with each call; a body is read only when
-// its request presents an announced ticket. Knowing the invoke key is not enough.
+// its request presents an announced ticket. Knowing the invoke key is not enough. Where the page's
+// code shares that world and its message channel (WebView2), an announcement counts only under
+// the message seal, which only the bridge's scripts hold and which no request ever carries.
 #include <cstddef>
 #include <map>
 #include <set>

@@ -93,6 +93,7 @@ std::string render_key_holder_script(const PageScriptSettings& settings) {
     return fill_template(
         settings.shared_script_world ? scripts::key_holder_shared_world_js : scripts::key_holder_js,
         {{"invoke_key", json_string(settings.invoke_key)},
+         {"message_seal", json_string(settings.message_seal)},
          {"os_name", json_string(settings.os_name)},
          {"use_https_scheme", json_bool(settings.use_https_scheme)}});
 }
@@ -112,7 +113,8 @@ std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& s
         out.push_back(render_webview_layer_world_script(settings.message_handler_name));
     out.push_back(render_key_holder_script(settings));
     if (settings.shared_script_world && settings.drag_drop_enabled)
-        out.emplace_back(scripts::file_drag_shared_world_js);
+        out.push_back(fill_template(scripts::file_drag_shared_world_js,
+                                    {{"message_seal", json_string(settings.message_seal)}}));
     return out;
 }
 

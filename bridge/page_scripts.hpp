@@ -11,6 +11,10 @@ namespace velmora::bridge {
 struct PageScriptSettings {
     std::string os_name;  // "linux", "windows", ...: decides the form of file and bridge URLs
     std::string invoke_key;
+    // Stamped by the key holder and the file drag script on what they post to a message channel
+    // the page's code shares (`shared_script_world`), so the native side tells their messages
+    // from the page's. Like the key, it is written into no other script.
+    std::string message_seal;
     std::string window_label;
     std::string webview_label;
     bool use_https_scheme = false;
@@ -49,7 +53,8 @@ std::string render_webview_layer_world_script(std::string_view handler_name);
 
 // What goes into the bridge's world, in injection order: the web view layer's world script, then
 // the key holder; with `shared_script_world`, the key holder, which posts by itself, then, with
-// `drag_drop_enabled`, the script that takes file drags from the page and reports them.
+// `drag_drop_enabled`, the script that takes file drags from the page and reports them. Only
+// these two hold the message seal.
 std::vector<std::string> render_bridge_world_scripts(const PageScriptSettings& settings);
 
 }  // namespace velmora::bridge

@@ -64,6 +64,10 @@ struct WindowSetup {
     // handler exists; in injection order. An engine with no such world runs them in the page's
     // world, before the document start scripts.
     std::vector<std::string> bridge_world_scripts;
+    // The secret the bridge's own scripts stamp on what they post to a message channel that the
+    // page's code shares (WebView2's): without it, a message announces no body tickets and
+    // reports no file drag.
+    std::string message_seal;
     std::vector<std::uint8_t> icon_rgba;  // square, 8-bit RGBA
     int icon_size = 0;
 };

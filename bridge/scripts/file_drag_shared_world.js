@@ -8,12 +8,14 @@
 //
 // Runs right after the key holder, before any script of the page, in the page's world: the
 // built-ins are taken now and called bound, and nothing of the page's is read beyond the
-// engine's own event.
+// engine's own event. Events the page dispatches itself are not the user's drags and are passed
+// by; the messages carry the key holder's seal, which the page's own messages lack.
 ;(function () {
   if (window.top !== window) return
   const webview = window.chrome && window.chrome.webview
   if (!webview) return
 
+  const messageSeal = __TEMPLATE_message_seal__
   const bind = Function.prototype.bind
   const callMethod = Function.prototype.call
   const uncurry = (method) => bind.call(callMethod, method)
@@ -56,7 +58,7 @@
   let lastY = 0
 
   function carriesFiles(event) {
-    if (draggingFromPage) return false
+    if (draggingFromPage || !fromUser(event)) return false
     const data = dragData(event)
     if (data === null) return false
     const types = dataTypes(data)
@@ -80,11 +82,14 @@
   }
 
   function send(kind) {
-    post({ __proto__: null, fileDrag: kind, x: lastX, y: lastY })
+    post({ __proto__: null, seal: messageSeal, fileDrag: kind, x: lastX, y: lastY })
   }
 
-  listen('dragstart', () => (draggingFromPage = true), true)
-  listen('dragend', () => (draggingFromPage = false), true)
+  // `isTrusted` is the engine's own member of each event, which no script can redefine.
+  const fromUser = (event) => event.isTrusted === true
+
+  listen('dragstart', (event) => fromUser(event) && (draggingFromPage = true), true)
+  listen('dragend', (event) => fromUser(event) && (draggingFromPage = false), true)
 
   listen(
     'dragenter',
@@ -129,7 +134,7 @@
       take(event)
       entered = 0
       position(event)
-      const message = { __proto__: null, fileDrag: 'drop', x: lastX, y: lastY }
+      const message = { __proto__: null, seal: messageSeal, fileDrag: 'drop', x: lastX, y: lastY }
       // The engine's own file list, handed over untouched; a runtime too old to hand objects
       // over still reports the drop, without paths.
       if (postWithObjects !== null) postWithObjects(message, dataFiles(dragData(event)))

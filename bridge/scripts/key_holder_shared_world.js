@@ -17,6 +17,9 @@
   if (!webview) return
 
   const invokeKey = __TEMPLATE_invoke_key__
+  // Marks what this script posts for the native side alone: the page's code shares the message
+  // channel, and its messages, which lack the seal, are taken for no announcement of tickets.
+  const messageSeal = __TEMPLATE_message_seal__
   const osName = __TEMPLATE_os_name__
   const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
 
@@ -59,8 +62,24 @@
   const listen = bind.call(EventTarget.prototype.addEventListener, window)
   const dispatch = bind.call(EventTarget.prototype.dispatchEvent, window)
   const postToNative = bind.call(webview.postMessage, webview)
+  // Whether a service worker controls this document: it would see every request made here,
+  // headers and all. Without a secure context there are no service workers.
+  const workers =
+    typeof ServiceWorkerContainer === 'function' && typeof navigator.serviceWorker === 'object'
+      ? navigator.serviceWorker
+      : null
+  const workerController =
+    workers === null ? null : getter(ServiceWorkerContainer.prototype, 'controller')
+  function workerControls() {
+    if (workerController === null) return false
+    try {
+      return workerController(workers) !== null
+    } catch {
+      return true
+    }
+  }
 
-  // A message goes out as { message }, a batch of body tickets as { bodyTickets }.
+  // A message goes out as { message }, a batch of body tickets as { seal, bodyTickets }.
   function postText(text) {
     postToNative({ __proto__: null, message: text })
   }
@@ -79,9 +98,9 @@
     'application/octet-stream': true
   }
 
-  // The native side reads a body only with a ticket announced from here. Announced ahead in
-  // batches; the channel to the native side is ordered, so a batch arrives before any request
-  // that uses it.
+  // The native side reads a body only with a ticket announced from here, under the seal.
+  // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
+  // before any request that uses it.
   const hexDigits = '0123456789abcdef'
   const tickets = { __proto__: null }
   let firstTicket = 0
@@ -96,7 +115,7 @@
         fresh[i] = ticket
         tickets[endTicket++] = ticket
       }
-      postToNative({ __proto__: null, bodyTickets: fresh })
+      postToNative({ __proto__: null, seal: messageSeal, bodyTickets: fresh })
     }
     const ticket = tickets[firstTicket]
     delete tickets[firstTicket++]
@@ -168,12 +187,17 @@
   }
 
   // `extra` is the page's own headers as [name, value] pairs, parsed here; the bridge's names
-  // among them are dropped.
+  // among them are dropped. While a service worker controls the document the call fails
+  // unsent, and the page sends it again over the message channel, which no worker sees.
   function sendOverEndpoint(id, cmd, callback, error, contentType, body, extra) {
     if (typeof id !== 'number' || typeof cmd !== 'string') return
     if (!isIdentifier(callback) || !isIdentifier(error)) return
     if (typeof contentType !== 'string' || contentTypes[contentType] !== true) return
     if (!isArray(extra)) return
+    if (workerControls()) {
+      replyFailure(id, 'a service worker controls this document')
+      return
+    }
     const headers = { __proto__: null }
     for (let i = 0; i < extra.length; i++) {
       const pair = extra[i]

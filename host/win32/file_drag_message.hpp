@@ -1,8 +1,8 @@
 #pragma once
 // The messages of the page-side file drag script: { fileDrag: "enter" | "over" | "drop" |
 // "leave", x, y }, positions in physical pixels of the content area, the dropped files handed
-// over beside a drop as WebView2 File objects. The page can post the same shape itself, so a
-// message is never more than a drag event of the window.
+// over beside a drop as WebView2 File objects. The page can post the same shape itself, but
+// not the message seal, which the binding checks before a message gets here.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>

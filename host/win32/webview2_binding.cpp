@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/endpoint.hpp"
 #include "host/win32/file_drag_message.hpp"
 #include "host/win32/wide_text.hpp"
 
@@ -118,6 +119,18 @@ void answer(PendingRequest& pending, HttpResponse response) {
     pending.deferral->Complete();
 }
 
+// Whether the request comes from the document itself rather than one of its workers. A runtime
+// too old to tell registers its filter for documents alone.
+bool from_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs2> with_source;
+    args->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventArgs2,
+                         reinterpret_cast<void**>(with_source.GetAddressOf()));
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind =
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+    if (with_source && FAILED(with_source->get_RequestedSourceKind(&kind))) return false;
+    return kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+}
+
 template <class Settings>
 ComPtr<Settings> settings_as(ICoreWebView2Settings* settings, const IID& iid) {
     ComPtr<Settings> newer;
@@ -168,6 +181,7 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
     const WindowSetup& setup, const WebViewHooks& hooks, PostTask post) {
     std::unique_ptr<WebViewBinding> binding(new WebViewBinding());
     binding->m_label = setup.record.label;
+    binding->m_message_seal = setup.message_seal;
     binding->m_drag_drop_enabled = setup.record.drag_drop_enabled;
     binding->m_hooks = &hooks;
     binding->m_post = std::move(post);
@@ -194,9 +208,18 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
         }
     }
 
-    const HRESULT filtered = m_webview->AddWebResourceRequestedFilter(
-        endpoint_filter(setup.record.use_https_scheme).c_str(),
-        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    // Requests of the document's workers too, where the runtime can say so: a service worker's
+    // request to the endpoint then never leaves for the network, and is refused.
+    const std::wstring filter = endpoint_filter(setup.record.use_https_scheme);
+    ComPtr<ICoreWebView2_22> with_sources;
+    m_webview->QueryInterface(IID_ICoreWebView2_22,
+                              reinterpret_cast<void**>(with_sources.GetAddressOf()));
+    const HRESULT filtered =
+        with_sources ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                           filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                     : m_webview->AddWebResourceRequestedFilter(
+                           filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(filtered)) return fail("failed to create webview: " + webview2_error(filtered));
 
     EventRegistrationToken token{};
@@ -252,6 +275,11 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
 
     auto pending = std::make_shared<PendingRequest>(args, deferral, content, m_environment, m_post);
     Respond respond = [pending](HttpResponse response) { answer(*pending, std::move(response)); };
+    // The key holder sends from the document alone, and never while a worker could see it.
+    if (!from_document(args)) {
+        respond(bridge::endpoint_refusal("the bridge endpoint answers the document only"));
+        return S_OK;
+    }
 
     CoTaskString method;
     CoTaskString uri;
@@ -274,9 +302,10 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
     return S_OK;
 }
 
-// The channel script posts { message } with the page's message text, or { bodyTickets } with
-// tickets for the bodies it will send; the file drag script posts { fileDrag, ... }. The
-// document's address comes from the engine.
+// The key holder posts { message } with the page's message text, or { seal, bodyTickets } with
+// tickets for the bodies it will send; the file drag script posts { seal, fileDrag, ... }. The
+// page's code can post to the same channel, anything but the seal: its tickets and drags are
+// dropped. The document's address comes from the engine.
 HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoTaskString json;
     CoTaskString source;
@@ -284,8 +313,11 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
         return S_OK;
     const auto value = nlohmann::json::parse(to_utf8(json.get()), nullptr, false);
     if (!value.is_object()) return S_OK;
+    const auto seal = value.find("seal");
+    const bool sealed = !m_message_seal.empty() && seal != value.end() && seal->is_string() &&
+                        seal->get_ref<const std::string&>() == m_message_seal;
     if (const auto tickets = value.find("bodyTickets"); tickets != value.end()) {
-        if (!tickets->is_array() || !m_hooks->body_tickets) return S_OK;
+        if (!sealed || !tickets->is_array() || !m_hooks->body_tickets) return S_OK;
         std::vector<std::string> list;
         for (const auto& ticket : *tickets) {
             if (!ticket.is_string()) return S_OK;
@@ -296,7 +328,7 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     }
     if (value.contains("fileDrag")) {
         // Refused unless the window reports file drags: its page gets no such script then.
-        if (!m_drag_drop_enabled || !m_hooks->window_event) return S_OK;
+        if (!sealed || !m_drag_drop_enabled || !m_hooks->window_event) return S_OK;
         if (auto event = file_drag_event(value, args)) m_hooks->window_event(m_label, *event);
         return S_OK;
     }

@@ -43,6 +43,7 @@ class WebViewBinding {
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
     std::string m_label;
+    std::string m_message_seal;
     bool m_drag_drop_enabled = false;
     const WebViewHooks* m_hooks = nullptr;
     PostTask m_post;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,8 +94,31 @@ class FakeEnvironment : public Fake<StubICoreWebView2Environment> {
     FakeResponse response;
 };
 
+// The newer interface of a runtime that filters requests by their source too.
+class FakeWebView22 : public Fake<StubICoreWebView2_22> {
+  public:
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+        filters.push_back({to_utf8(uri), context, kinds});
+        return S_OK;
+    }
+    struct Filter {
+        std::string uri;
+        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+    };
+    std::vector<Filter> filters;
+};
+
 class FakeWebView : public Fake<StubICoreWebView2> {
   public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!newer_runtime || iid != IID_ICoreWebView2_22) return Fake::QueryInterface(iid, object);
+        newer.AddRef();
+        *object = static_cast<ICoreWebView2_22*>(&newer);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
         if (!has_settings) return E_FAIL;
         settings.AddRef();
@@ -142,6 +166,8 @@ class FakeWebView : public Fake<StubICoreWebView2> {
     }
 
     bool has_settings = true;
+    bool newer_runtime = false;
+    FakeWebView22 newer;
     FakeSettings settings;
     std::vector<std::string> scripts;
     std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
@@ -253,9 +279,25 @@ class FakeDeferral : public Fake<StubICoreWebView2Deferral> {
     int completed = 0;
 };
 
-class FakeRequestArgs : public Fake<StubICoreWebView2WebResourceRequestedEventArgs> {
+// Without a source kind, the arguments of a runtime that does not tell the request's source.
+class FakeRequestArgs : public Fake<StubICoreWebView2WebResourceRequestedEventArgs2> {
   public:
-    explicit FakeRequestArgs(FakeRequest& request) : m_request(request) {}
+    explicit FakeRequestArgs(
+        FakeRequest& request,
+        std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> source_kind = std::nullopt)
+        : m_request(request), m_source_kind(source_kind) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!m_source_kind || iid != IID_ICoreWebView2WebResourceRequestedEventArgs2)
+            return Fake::QueryInterface(iid, object);
+        AddRef();
+        *object = static_cast<ICoreWebView2WebResourceRequestedEventArgs2*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_RequestedSourceKind(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) override {
+        *kind = *m_source_kind;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
         m_request.AddRef();
         *out = &m_request;
@@ -275,6 +317,7 @@ class FakeRequestArgs : public Fake<StubICoreWebView2WebResourceRequestedEventAr
 
   private:
     FakeRequest& m_request;
+    std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> m_source_kind;
 };
 
 class FakeMessageArgs : public Fake<StubICoreWebView2WebMessageReceivedEventArgs> {
@@ -364,9 +407,17 @@ std::string describe(const WindowEvent& event) {
     return text;
 }
 
+constexpr const char* k_seal = "Seal.0123456789-abcd";
+
+// A message of the bridge's own scripts: `json` with the seal as its first member.
+std::string sealed(const std::string& json) {
+    return std::string(R"({"seal":")") + k_seal + "\"," + json.substr(1);
+}
+
 class WebViewBindingTest : public ::testing::Test {
   protected:
     WebViewBindingTest() {
+        setup.message_seal = k_seal;
         setup.record.label = "main";
         setup.first_url = "http://127.0.0.1:47800/";
         setup.document_start_scripts = {"first();", "second();"};
@@ -509,14 +560,19 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     auto binding = attach();
     ASSERT_TRUE(binding);
 
-    const std::pair<const char*, const char*> posts[] = {
+    const std::pair<const char*, std::string> posts[] = {
         {"http://127.0.0.1:47800/", R"({"message":"{\"cmd\":\"greet\"}"})"},
-        {"http://127.0.0.1:47800/", R"({"bodyTickets":["a1","b2"]})"},
+        {"http://127.0.0.1:47800/", sealed(R"({"bodyTickets":["a1","b2"]})")},
         // Not the channel script's shapes: nothing reaches the core.
         {"http://127.0.0.1:47800/", R"("bare text")"},
         {"http://127.0.0.1:47800/", R"({"message":7})"},
-        {"http://127.0.0.1:47800/", R"({"bodyTickets":["a",3]})"},
+        {"http://127.0.0.1:47800/", sealed(R"({"bodyTickets":["a",3]})")},
         {"http://127.0.0.1:47800/", R"({"message":)"},
+        // Tickets announced by the page's own code, which has no seal: none counts.
+        {"http://127.0.0.1:47800/", R"({"bodyTickets":["p1"]})"},
+        {"http://127.0.0.1:47800/", R"({"seal":"Seal.0123456789-abcD","bodyTickets":["p2"]})"},
+        {"http://127.0.0.1:47800/", R"({"seal":["Seal.0123456789-abcd"],"bodyTickets":["p3"]})"},
+        {"http://127.0.0.1:47800/", R"({"seal":"","bodyTickets":["p4"]})"},
     };
     for (const auto& [source, json] : posts) {
         FakeMessageArgs args(source, json);
@@ -538,20 +594,23 @@ TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
     auto binding = attach();
     ASSERT_TRUE(binding);
 
-    const char* posts[] = {
-        R"({"fileDrag":"enter","x":16,"y":30})",
-        R"({"fileDrag":"over","x":-3,"y":60})",
-        R"({"fileDrag":"leave"})",
+    const std::string posts[] = {
+        sealed(R"({"fileDrag":"enter","x":16,"y":30})"),
+        sealed(R"({"fileDrag":"over","x":-3,"y":60})"),
+        sealed(R"({"fileDrag":"leave"})"),
         // Malformed: nothing reaches the core.
-        R"({"fileDrag":"sideways","x":1,"y":1})",
-        R"({"fileDrag":"over","x":1.5,"y":2})",
-        R"({"fileDrag":"over","x":4294967296,"y":0})",
-        R"({"fileDrag":"enter","x":1})",
-        R"({"fileDrag":7,"message":"hi"})",
+        sealed(R"({"fileDrag":"sideways","x":1,"y":1})"),
+        sealed(R"({"fileDrag":"over","x":1.5,"y":2})"),
+        sealed(R"({"fileDrag":"over","x":4294967296,"y":0})"),
+        sealed(R"({"fileDrag":"enter","x":1})"),
+        sealed(R"({"fileDrag":7,"message":"hi"})"),
+        // Posted by the page's own code, without the seal: nothing reaches the core.
+        R"({"fileDrag":"enter","x":2,"y":2})",
+        R"({"seal":"Seal.0123456789-abcD","fileDrag":"leave"})",
         // A runtime that hands no objects over: the drop still comes, without paths.
-        R"({"fileDrag":"drop","x":5,"y":6})",
+        sealed(R"({"fileDrag":"drop","x":5,"y":6})"),
     };
-    for (const char* json : posts) {
+    for (const std::string& json : posts) {
         FakeMessageArgs args("http://127.0.0.1:47800/", json);
         EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
     }
@@ -561,7 +620,9 @@ TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
     FakeFile second(L"\\\\server\\share\\\u6587.png");
     FakeObjects other({});
     FakeObjects objects({&first, &other, &second});
-    FakeMessageWithObjects drop(R"({"fileDrag":"drop","x":47,"y":60})", objects);
+    FakeMessageWithObjects forged(R"({"fileDrag":"drop","x":1,"y":1})", objects);
+    EXPECT_EQ(webview.message_received->Invoke(&webview, &forged), S_OK);
+    FakeMessageWithObjects drop(sealed(R"({"fileDrag":"drop","x":47,"y":60})"), objects);
     EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
 
     EXPECT_EQ(events, (std::vector<std::string>{
@@ -587,11 +648,53 @@ TEST_F(WebViewBindingTest, FileDragMessagesAreIgnoredWhenTheRecordTurnsDragsOff)
     ASSERT_TRUE(binding);
     FakeFile file(L"C:\\a.txt");
     FakeObjects objects({&file});
-    FakeMessageWithObjects drop(R"({"fileDrag":"drop","x":1,"y":2})", objects);
-    FakeMessageArgs enter("http://127.0.0.1:47800/", R"({"fileDrag":"enter","x":1,"y":2})");
+    FakeMessageWithObjects drop(sealed(R"({"fileDrag":"drop","x":1,"y":2})"), objects);
+    FakeMessageArgs enter("http://127.0.0.1:47800/", sealed(R"({"fileDrag":"enter","x":1,"y":2})"));
     EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
     EXPECT_EQ(webview.message_received->Invoke(&webview, &enter), S_OK);
     EXPECT_EQ(reported, 0);
+}
+
+TEST_F(WebViewBindingTest, ARuntimeThatTellsRequestSourcesFiltersWorkersRequestsToo) {
+    webview.newer_runtime = true;
+    ASSERT_TRUE(attach());
+    EXPECT_TRUE(webview.filters.empty());
+    ASSERT_EQ(webview.newer.filters.size(), 1u);
+    EXPECT_EQ(webview.newer.filters[0].uri, "http://ipc.localhost/*");
+    EXPECT_EQ(webview.newer.filters[0].context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    EXPECT_EQ(webview.newer.filters[0].kinds, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+}
+
+TEST_F(WebViewBindingTest, OnlyTheDocumentsOwnRequestsReachTheBridge) {
+    int handed_over = 0;
+    hooks.bridge_request = [&](const std::string&, HttpRequest, BodyReader, Respond) {
+        ++handed_over;
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FakeIterator iterator({{"Shell-Invoke-Key", "k"}, {"Content-Type", "application/json"}});
+    FakeHeaders headers(iterator);
+    FakeRequest request("POST", "http://ipc.localhost/greet", headers, "{}");
+
+    const std::pair<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS, bool> cases[] = {
+        {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true},
+        {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER, false},
+        {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER, false},
+    };
+    for (const auto& [kind, reaches_bridge] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        handed_over = 0;
+        environment.created.clear();
+        FakeRequestArgs args(request, kind);
+        ASSERT_EQ(webview.resource_requested->Invoke(&webview, &args), S_OK);
+        EXPECT_EQ(handed_over, reaches_bridge ? 1 : 0);
+        if (reaches_bridge) continue;
+        // Refused at once, its body unread.
+        ASSERT_EQ(environment.created.size(), 1u);
+        EXPECT_EQ(environment.created[0].status, 500);
+        EXPECT_EQ(environment.created[0].body, "the bridge endpoint answers the document only");
+        EXPECT_EQ(args.deferral.completed, 1);
+    }
 }
 
 TEST_F(WebViewBindingTest, ANewDocumentIsReported) {

@@ -82,6 +82,20 @@ TEST(PageScripts, OnlyTheKeyHolderHoldsTheInvokeKey) {
         contains(render_key_holder_script(s), R"(const invokeKey = "k3y!K3Y?k3y.K3Y#k3y$")"));
 }
 
+TEST(PageScripts, OnlyTheKeyHolderAndTheFileDragScriptHoldTheMessageSeal) {
+    PageScriptSettings s = settings();
+    s.os_name = "windows";
+    s.shared_script_world = true;
+    s.drag_drop_enabled = true;
+    s.message_seal = "s3al!S3AL?s3al.S3AL#";
+    s.window_label = "__TEMPLATE_message_seal__";
+    for (const std::string& script : render(s)) EXPECT_FALSE(contains(script, s.message_seal));
+    const std::vector<std::string> world = render_bridge_world_scripts(s);
+    ASSERT_EQ(world.size(), 2u);
+    for (const std::string& script : world)
+        EXPECT_TRUE(contains(script, R"(const messageSeal = "s3al!S3AL?s3al.S3AL#")"));
+}
+
 TEST(PageScripts, EveryScriptIsStrict) {
     std::vector<std::string> scripts = render_page_scripts(settings(), {}, {});
     scripts.push_back(render_webview_layer_script());

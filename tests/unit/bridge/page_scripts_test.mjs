@@ -11,6 +11,7 @@ const tool = process.env.VELMORA_RENDER_SCRIPTS
 const render = (args = []) => JSON.parse(execFileSync(tool, args, { encoding: 'utf8' }))
 const linux = render()
 const KEY = linux.key
+const SEAL = linux.seal
 
 function reply(body, { status = 200, type = 'application/json', response = 'ok' } = {}) {
   const headers = { 'Content-Type': type }
@@ -685,8 +686,10 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
 // WebView2's one script world: the key holder first, then the web view layer and the page
 // scripts, then the page's own code, which may replace any built-in. Built-ins the page could
 // replace are per window (the context's own, or classes made here), never the test's.
-function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false, drop = true }) {
-  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [], drags: [], pixelRatio: 1 }
+// `holder` stands in for the key holder; `controller` is the service worker that controls the
+// document, whose fetch event then sees each request the document makes (`workerSaw`).
+function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false, drop = true, controller = null }) {
+  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [], drags: [], forged: [], workerSaw: [], pixelRatio: 1 }
   const listeners = []
   class PageEventTarget {
     addEventListener(type, listener, options) {
@@ -709,11 +712,16 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
       return this.#detail
     }
   }
-  // The engine's drag events; what a listener did to one is kept beside it.
+  // The engine's drag events; what a listener did to one is kept beside it. Only events the
+  // engine makes (`page.drag`) are trusted; the page's own `new Event(...)` are not.
   const eventState = new WeakMap()
+  let engineMakesEvents = false
   class PageEvent {
     constructor(type) {
       this.type = type
+      const trusted = engineMakesEvents
+      // As in a browser: an own member of each event, which no script can redefine.
+      Object.defineProperty(this, 'isTrusted', { get: () => trusted, enumerable: true })
       eventState.set(this, { prevented: false, stopped: false, stoppedHere: false })
     }
     preventDefault() {
@@ -777,7 +785,9 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
   // propagation was stopped, the rest (the page's handlers on the element and as it bubbles).
   page.drag = (type, { x = 0, y = 0, types = ['Files'], files = null } = {}) => {
     const data = new PageDataTransfer(types, files)
+    engineMakesEvents = true
     const event = new PageDragEvent(type, x, y, data)
+    engineMakesEvents = false
     const state = eventState.get(event)
     for (const capture of [true, false]) {
       for (const entry of listeners.slice()) {
@@ -789,6 +799,12 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     }
     return { prevented: state.prevented, stopped: state.stopped, dropEffect: dropEffects.get(data) }
   }
+  class PageServiceWorkerContainer {
+    get controller() {
+      return controller
+    }
+  }
+  page.control = (worker) => (controller = worker)
   class PageHeaders extends Headers {}
   class PageResponse {
     #response
@@ -833,6 +849,8 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     MouseEvent: PageMouseEvent,
     DragEvent: PageDragEvent,
     DataTransfer: PageDataTransfer,
+    ServiceWorkerContainer: PageServiceWorkerContainer,
+    navigator: { serviceWorker: new PageServiceWorkerContainer() },
     document: { addEventListener() {} },
     fetch: (url, init) =>
       new ContextPromise((resolve, reject) => {
@@ -844,6 +862,8 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
           reject(failure)
           return
         }
+        if (controller !== null)
+          page.workerSaw.push({ url, headers: [...request.headers], body: init.body })
         if (init.method === 'GET') {
           page.probes.push(url)
           resolve(probe(url))
@@ -854,16 +874,20 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
       }),
     chrome: {
       webview: {
-        // The engine writes the message as JSON, with the window's original JSON.
+        // The engine writes the message as JSON, with the window's original JSON. As on the
+        // native side, tickets and drags count only under the seal; others are kept apart.
         postMessage: (message) => {
-          const copy = JSON.parse(engineStringify(message))
-          if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
+          const { seal, ...copy } = JSON.parse(engineStringify(message))
+          if ((copy.bodyTickets || copy.fileDrag) && seal !== SEAL) page.forged.push(copy)
+          else if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
           else if (copy.fileDrag) page.drags.push(copy)
           else page.posted.push(copy.message)
         },
         // The objects go over as they are, beside the message.
         postMessageWithAdditionalObjects: (message, objects) => {
-          page.drags.push({ ...JSON.parse(engineStringify(message)), objects })
+          const { seal, ...copy } = JSON.parse(engineStringify(message))
+          if (seal === SEAL) page.drags.push({ ...copy, objects })
+          else page.forged.push({ ...copy, objects })
         }
       }
     }
@@ -876,7 +900,8 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
   Object.setPrototypeOf(PageResponse.prototype, vm.runInContext('Object.prototype', context))
   const engineStringify = vm.runInContext('JSON.stringify', context)
   const scripts = render(['windows', '0', 'shared', drop ? 'drop' : 'nodrop'])
-  for (const script of holder ? [holder] : scripts.world) vm.runInContext(script, context)
+  for (const script of holder ? [holder, ...scripts.world.slice(1)] : scripts.world)
+    vm.runInContext(script, context)
   vm.runInContext(scripts.layer, context)
   for (const script of scripts.page) vm.runInContext(script, context)
   page.window = context
@@ -969,7 +994,8 @@ const HOSTILE_PAGE = `
   const typed = Object.getPrototypeOf(Uint8Array.prototype)
   const getters = [[typed, 'buffer'], [typed, 'byteLength'], [typed, 'byteOffset'],
     [typed, Symbol.toStringTag], [ArrayBuffer.prototype, 'byteLength'],
-    [CustomEvent.prototype, 'detail'], [Response.prototype, 'headers'], [Promise, Symbol.species]]
+    [CustomEvent.prototype, 'detail'], [Response.prototype, 'headers'], [Promise, Symbol.species],
+    [ServiceWorkerContainer.prototype, 'controller']]
   for (let i = 0; i < getters.length; i++) wrapGetter(getters[i][0], getters[i][1])
   const methods = [
     [String.prototype, 'slice', 'indexOf', 'lastIndexOf', 'toLowerCase', 'split', 'padStart', 'charAt'],
@@ -1004,7 +1030,7 @@ const HOSTILE_PAGE = `
   // Members read on objects that do not have them of their own, and members set on them.
   const members = ['toJSON', 'then', 'signal', 'method', 'body', 'headers', 'mode', 'credentials',
     'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity', 'keepalive', 'window', 'duplex',
-    'priority', 'detail', 'bubbles', 'cancelable', 'composed', 'message', 'bodyTickets', 'value',
+    'priority', 'detail', 'bubbles', 'cancelable', 'composed', 'message', 'bodyTickets', 'seal', 'value',
     'get', 'set', 'enumerable', 'configurable', 'writable', '0', '1', '2', '3', '4', '5', '6',
     Symbol.iterator, Symbol.toPrimitive, 'shell-invoke-key', 'Shell-Invoke-Key']
   for (let i = 0; i < members.length; i++) {
@@ -1027,8 +1053,11 @@ function secretFinder(secrets, window) {
   const typed = Object.getPrototypeOf(Uint8Array.prototype)
   const viewBuffer = Object.getOwnPropertyDescriptor(typed, 'buffer').get
   const visited = new Set([window, vm.runInContext('globalThis', window)])
+  const unboxString = String.prototype.valueOf
   const holdsSecret = (value) => {
     if (typeof value === 'string') return secrets.some((secret) => value.includes(secret))
+    // A sloppy-mode function called on a string receives it boxed, as its `this`.
+    if (types.isStringObject(value)) return holdsSecret(unboxString.call(value))
     if (value === null || typeof value !== 'object' || visited.has(value)) return false
     visited.add(value)
     if (ArrayBuffer.isView(value) && !(value instanceof DataView))
@@ -1051,7 +1080,17 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
     Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', { value: (bodyTickets) => post({ bodyTickets }) })
   })();` + render(['windows']).world[1]
   const shared = render(['windows', '0', 'shared']).world[0]
-  for (const [holder, leaks] of [[shared, false], [isolatedHolder, true]]) {
+  // The shared key holder with one uncaptured built-in, which the page's spy receives the key
+  // through as its (boxed) receiver: the finder must see that.
+  const uncaptured = shared.replace(
+    "headers['shell-invoke-key'] = invokeKey", "headers['shell-invoke-key'] = invokeKey.slice(0)")
+  assert.notEqual(uncaptured, shared)
+  const cases = [
+    [shared, null],
+    [isolatedHolder, (f) => f.secretSeen || f.holderReached],
+    [uncaptured, (f) => f.secretSeen]
+  ]
+  for (const [holder, leakFound] of cases) {
     let failing = false
     const page = makeSharedWorldPage({
       holder,
@@ -1060,7 +1099,7 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
     page.run(HOSTILE_PAGE)
     const { internals } = page
     const found = () => {
-      const holdsSecret = secretFinder([KEY, ...page.tickets], page.window)
+      const holdsSecret = secretFinder([KEY, SEAL, ...page.tickets], page.window)
       const seen = Array.from(page.window.seen)
       const callers = Array.from(page.window.callers)
       return {
@@ -1070,9 +1109,9 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
         callers
       }
     }
-    if (leaks) {
+    if (leakFound) {
       internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1' } })
-      await waitFor(() => found().secretSeen || found().holderReached)
+      await waitFor(() => leakFound(found()))
       continue
     }
     assert.equal(await internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1', 'X-Other': '2' } }), 'ok')
@@ -1083,7 +1122,10 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
     internals.invoke('greet', { name: 'Channel' })
     page.run(`window.dispatchEvent(new CustomEvent('__SHELL_BRIDGE_CALL__', { detail: 'C{"cmd":"x"}' }))`)
     page.run(`window.ipc.postMessage('{"plain":1}')`)
+    page.drag('dragenter', { x: 1, y: 2 })
+    page.drag('drop', { x: 1, y: 2, files: page.run('[]') })
 
+    assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter', 'drop'])
     assert.equal(page.fetches.length, 3)
     assert.ok(page.fetches.every(({ headers }) => headers.get('Shell-Invoke-Key') === KEY))
     assert.equal(page.fetches[0].headers.get('X-Other'), '2')
@@ -1116,6 +1158,68 @@ test('in WebView2\'s one world the key holder reads nothing the page settles a r
   await waitFor(() => page.posted.length === 1)
   assert.equal(JSON.parse(page.posted[0]).__SHELL_INVOKE_KEY__, KEY)
   assert.deepEqual(Array.from(page.window.trapped), [])
+})
+
+test('in WebView2 a service worker that controls the document never sees the invoke key', async () => {
+  const worker = {}
+  const cases = [
+    ['controlled from the start', true],
+    // Taken over after a first call, by a page that then hides its worker from the holder.
+    ['controlled later', false]
+  ]
+  for (const [name, fromStart] of cases) {
+    const page = makeSharedWorldPage({ respond: () => sharedReply('"ok"'), controller: fromStart ? worker : null })
+    if (!fromStart) {
+      assert.equal(await page.internals.invoke('greet', {}), 'ok', name)
+      page.control(worker)
+      page.run(`Object.defineProperty(ServiceWorkerContainer.prototype, 'controller', { get: () => null })`)
+    }
+    // The call and the next go over the message channel, with the key.
+    for (const who of ['Mira', 'Ada']) {
+      const call = page.internals.invoke('greet', { name: who })
+      await waitFor(() => page.posted.length === 1)
+      const message = JSON.parse(page.posted.shift())
+      assert.deepEqual([message.__SHELL_INVOKE_KEY__, message.payload], [KEY, { name: who }], name)
+      page.internals.runCallback(message.callback, 'Hi')
+      assert.equal(await call, 'Hi', name)
+    }
+    assert.equal(page.fetches.length, fromStart ? 0 : 1, name)
+    assert.match(String(page.warnings[0][1]), /a service worker controls this document/, name)
+    const holdsSecret = secretFinder([KEY, SEAL, ...page.tickets], page.window)
+    assert.equal(page.workerSaw.some(holdsSecret), false, name)
+  }
+})
+
+test('in WebView2 tickets and drags the page posts itself count for nothing', async () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('"ok"') })
+  page.run(`
+    for (let i = 0; i < 2000; i++) chrome.webview.postMessage({ bodyTickets: ['page' + i] })
+    chrome.webview.postMessage({ seal: 'a guess', bodyTickets: ['guessed'] })
+    chrome.webview.postMessage({ fileDrag: 'enter', x: 1, y: 2 })
+    chrome.webview.postMessageWithAdditionalObjects({ fileDrag: 'drop', x: 1, y: 2 }, [])
+  `)
+  assert.equal(page.forged.length, 2003)
+  assert.equal(await page.internals.invoke('greet', { name: 'Mira' }), 'ok')
+  assert.ok(page.tickets.includes(page.fetches[0].headers.get('Shell-Body-Ticket')))
+  assert.ok(page.tickets.every((ticket) => /^[0-9a-f]{32}$/.test(ticket)))
+  // The shell's drag state is untouched: a drag from outside is entered afresh.
+  page.drag('dragenter', { x: 3, y: 4 })
+  assert.deepEqual(page.drags, [{ fileDrag: 'enter', x: 3, y: 4 }])
+})
+
+test('in WebView2 drag events the page dispatches itself are passed by', () => {
+  const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
+  page.run(`
+    const files = new DataTransfer(['Files'], [])
+    dispatchEvent(new Event('dragstart'))
+    for (const type of ['dragenter', 'dragover', 'drop', 'dragleave'])
+      dispatchEvent(new DragEvent(type, 5, 5, files))
+  `)
+  assert.deepEqual(page.drags, [])
+  // Drop handling is still the shell's.
+  assert.deepEqual(page.drag('dragenter', { x: 3, y: 4 }), { prevented: true, stopped: true, dropEffect: 'copy' })
+  page.drag('drop', { x: 3, y: 4, files: page.run('[]') })
+  assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter', 'drop'])
 })
 
 // The page's own drag handlers, on the window in both phases, noting every event they see.
@@ -1178,9 +1282,9 @@ test('in WebView2 drags other than files from outside stay the page\'s', () => {
       page.drag('drop', { types: ['text/plain', 'text/html'] })
     ]],
     ['a drag of an image of the page, which carries a file', {}, (page) => {
-      page.run(`dispatchEvent(new Event('dragstart'))`)
+      page.drag('dragstart')
       const handled = [page.drag('dragenter'), page.drag('drop')]
-      page.run(`dispatchEvent(new Event('dragend'))`)
+      page.drag('dragend')
       return handled
     }],
     ['a file drag into a window whose record turns drags off', { drop: false },
@@ -1196,7 +1300,8 @@ test('in WebView2 drags other than files from outside stay the page\'s', () => {
   }
   // Once the page's own drag has ended, files from outside are the shell's again.
   const page = makeSharedWorldPage({ respond: () => sharedReply('null') })
-  page.run(`dispatchEvent(new Event('dragstart')); dispatchEvent(new Event('dragend'))`)
+  page.drag('dragstart')
+  page.drag('dragend')
   page.drag('dragenter')
   assert.deepEqual(page.drags.map((d) => d.fileDrag), ['enter'])
 })

@@ -1,6 +1,6 @@
 // Prints the rendered page scripts as JSON for the script tests:
 // { "layer": <web view layer script>, "world": [<bridge world scripts in order>],
-//   "page": [<page scripts in order>], "key": <invoke key> }.
+//   "page": [<page scripts in order>], "key": <invoke key>, "seal": <message seal> }.
 // Arguments: [os name] [https: 0 or 1] [shared: the engine has one script world, the page's]
 // [nodrop: the window record turns file drags off]
 // With "shared", "world" holds the key holder, which then runs first in the page's world, and
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     settings.shared_script_world = argc > 3 && std::string(argv[3]) == "shared";
     settings.drag_drop_enabled = !(argc > 4 && std::string(argv[4]) == "nodrop");
     settings.invoke_key = "Test.Key-0123456789A";
+    settings.message_seal = "Test.Seal-123456789B";
     settings.window_label = "main";
     settings.webview_label = "main";
     settings.message_handler_name = "velmora_ipc";
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     out["world"] = render_bridge_world_scripts(settings);
     out["page"] = render_page_scripts(settings, {}, {});
     out["key"] = settings.invoke_key;
+    out["seal"] = settings.message_seal;
     // Scripts the native side evaluates, with fixed identifiers: a listener 4 of "__proto__" for
     // the window "main" with handler 1234, an emission to it, and messages of page channel 55.
     using velmora::shell::EventTarget;
