@@ -159,7 +159,7 @@ HOSTILE_PAGE = page("""
 # The first document starts a command that is held until the reloaded document releases it, so
 # its reply always arrives after the document that asked for it is gone. The page is served with
 # the endpoint blocked: the call then goes out once, through the message channel, whose replies
-# are scripts run in whatever document the web view shows.
+# are scripts evaluated in the web view; the reloaded document must never run one of them.
 RELOAD_PAGE = page("""
   async function until(condition) {
     for (const deadline = Date.now() + 30000; !(await condition());) {
@@ -177,9 +177,11 @@ RELOAD_PAGE = page("""
   }
   let released = 0;
   await until(async () => (released = await shell.invoke('release_held')) > 0);
+  // The held reply was handed to the event loop before this call was made: once this one is
+  // answered, the other has been delivered or dropped.
+  const after = await settle(shell.invoke('greet', {name: 'after'}));
   const lost = (w) => w.startsWith("[SHELL] Couldn't find callback id ");
-  await until(() => warnings.some(lost));
-  report({released, lost: warnings.filter(lost)});
+  report({released, after, lost: warnings.filter(lost)});
 """)
 
 
@@ -277,11 +279,12 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
 
-    def test_reply_after_a_reload_only_warns(self):
+    def test_a_reply_after_a_reload_reaches_no_document(self):
         result, _ = self.run_page(
             RELOAD_PAGE, headers={"Content-Security-Policy": "connect-src 'self'"})
         self.assertEqual(result["released"], 1, result)
-        self.assertEqual(len(result["lost"]), 1, result)
+        self.assertEqual(result["after"], {"ok": "Hello, after! You've been greeted from C++!"})
+        self.assertEqual(result["lost"], [], "the reply reached the reloaded document")
 
 
 if __name__ == "__main__":
