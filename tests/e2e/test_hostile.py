@@ -335,6 +335,90 @@ UNFETCHED_PAGE = page(f"""
 """)
 
 
+# The front end keeps making a local-only call, five a millisecond, and follows a link to a
+# foreign origin while they are on their way; the foreign page then takes every lookup in the
+# callback registry for itself and asks for a reply of its own, which comes after anything the
+# process still had for the document before. RUNS rounds alternate between the two pages.
+RUNS = 20
+BUSY_PAGE = page(f"""
+  const run = +(new URLSearchParams(location.search).get('run') || 0);
+  const link = document.createElement('a');
+  link.href = '{OTHER_ORIGIN}foreign?run=' + run;
+  document.body.append(link);
+  let answered = 0;
+  const call = () => shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}})
+    .then(() => answered++, () => {{}});
+  let ticks = 0;
+  const busy = () => {{
+    for (let i = 0; i < 5; i++) call();
+    // Once calls are being answered and a few hundred are on their way, the link is followed;
+    // the calls go on until the document is gone.
+    if (++ticks === 60) link.click();
+    setTimeout(busy, 1);
+  }};
+  await bounded(call(), 10000);
+  busy();
+""")
+FOREIGN = f"""<!doctype html><html><head><script>{REPORT_JS}
+const shell = window.__SHELL_INTERNALS__;
+const seen = [];
+const lookUp = Map.prototype.get;
+shell.callbacks.get = function (id) {{
+  const own = lookUp.call(this, id);
+  if (own) return own;
+  seen.push(id);
+  return (value) => seen.push(value);
+}};
+const warn = console.warn;
+console.warn = (...args) => {{ seen.push(String(args[0])); warn(...args); }};
+addEventListener('load', async () => {{
+  const run = +new URLSearchParams(location.search).get('run');
+  let own;
+  try {{ own = await shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}}); }}
+  catch (e) {{ own = String(e); }}
+  await report({{run, seen, own}});
+  if (run + 1 < {RUNS}) location.href = '{FRONTEND}?run=' + (run + 1);
+}});
+</script></head><body>foreign</body></html>"""
+
+# The front end tries to relax document.domain, as a frame on another port of its host does; the
+# frame then tries the front end's bridge.
+DOMAIN_PAGE = page("""
+  let relaxed;
+  try { document.domain = '127.0.0.1'; relaxed = 'set'; } catch (e) { relaxed = e.name; }
+  const frame = document.createElement('iframe');
+  frame.src = FRAME_ADDRESS;
+  document.body.appendChild(frame);
+  const fromFrame = await bounded(new Promise((resolve) => addEventListener('message', (e) => resolve(e.data))), 20000);
+  const greeting = await settle(shell.invoke('greet', {name: 'top'}));
+  report({relaxed, domain: document.domain, fromFrame, greeting});
+""")
+DOMAIN_FRAME = """<!doctype html><script>
+const tries = {};
+try { document.domain = '127.0.0.1'; tries.relaxed = 'set'; } catch (e) { tries.relaxed = e.name; }
+try {
+  parent.__SHELL_INTERNALS__.invoke('greet', {name: 'frame'}).then(
+    (v) => parent.postMessage({...tries, answered: v}, '*'),
+    (e) => parent.postMessage({...tries, answered: String(e)}, '*'));
+} catch (e) { tries.parent = e.name; parent.postMessage(tries, '*'); }
+</script>"""
+
+# 100,000 calls made at once, none awaited before the last is made: each settles with its own
+# greeting, which only unique callback ids guarantee.
+MANY_CALLS = 100000
+MANY_CALLS_PAGE = page(f"""
+  const calls = [];
+  for (let i = 0; i < {MANY_CALLS}; i++) calls.push(shell.invoke('greet', {{name: 'm' + i}}));
+  const wrong = [];
+  let settled = 0;
+  await Promise.all(calls.map((call, i) => bounded(settle(call), 600000).then((outcome) => {{
+    settled++;
+    if (!outcome.ok || outcome.ok !== `Hello, m${{i}}! You've been greeted from C++!`)
+      wrong.push([i, outcome]);
+  }})));
+  report({{settled, wrong: wrong.slice(0, 10), wrongCount: wrong.length}});
+""")
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -536,6 +620,41 @@ class Hostile(DisplayTestCase):
         self.assertEqual(len(long_lines), 1, long_lines)
         self.assertLess(len(long_lines[0]), 200)
         self.assertIn("of 100000 bytes", long_lines[0])
+
+
+    def test_replies_never_reach_a_document_that_came_after_the_one_that_asked(self):
+        # Over the endpoint, and over the message channel where the front end forbids the endpoint.
+        for name, headers in [("endpoint", {}),
+                              ("channel", {"/": {"Content-Security-Policy": "connect-src 'self'"}})]:
+            with self.subTest(transport=name), \
+                    FrontEnd({"/": BUSY_PAGE, "/foreign": FOREIGN}, headers=headers) as front:
+                app = self.launch(executable=TEST_APP)
+                reports = [front.report(timeout=120) for _ in range(RUNS)]
+                self.assertEqual([r["run"] for r in reports], list(range(RUNS)))
+                self.assertEqual([r["seen"] for r in reports], [[]] * RUNS,
+                                 "the foreign page received a reply")
+                self.assertEqual({r["own"] for r in reports},
+                                 {"Command plugin:path|resolve_directory not allowed by ACL"})
+                self.assertIsNone(app.process.poll())
+                app.cleanup()
+
+    def test_document_domain_lends_no_frame_the_front_ends_rights(self):
+        with FrontEnd({"/frame": DOMAIN_FRAME}, port=0) as other:
+            frame = f"http://127.0.0.1:{other.server.server_address[1]}/frame"
+            front, app = self.run_page({"/": DOMAIN_PAGE.replace("FRAME_ADDRESS", repr(frame))})
+            result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["relaxed"], "SecurityError")
+        self.assertEqual(result["domain"], "127.0.0.1")
+        self.assertEqual(result["fromFrame"], {"relaxed": "set", "parent": "SecurityError"})
+        self.assertEqual(result["greeting"], {"ok": "Hello, top! You've been greeted from C++!"})
+
+    def test_a_hundred_thousand_calls_at_once_each_settle_with_their_own_answer(self):
+        front, app = self.run_page({"/": MANY_CALLS_PAGE})
+        result = front.report(timeout=600)
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["settled"], MANY_CALLS)
+        self.assertEqual((result["wrongCount"], result["wrong"]), (0, []))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "shell/command_table.hpp"
@@ -275,6 +277,10 @@ TEST_F(ImageCommands, EveryWayInGivesAnImageThatAnswersItsPixels) {
 }
 
 TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
+    // Nobody ever writes to it: opening it to read would wait for good.
+    const velmora::testing::ScratchDirectory scratch("image-fifo-");
+    const std::string fifo = (scratch / "never-written").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::tuple<const char*, Json, std::string> cases[] = {
         {"new",
          {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
@@ -293,6 +299,9 @@ TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
         {"from_path",
          {{"path", "/"}},
          "cannot read the image file /: Is a directory (os error 21)"},
+        // Neither would ever end, or each would be read to the size limit.
+        {"from_path", {{"path", fifo}}, "the image file " + fifo + " is not a regular file"},
+        {"from_path", {{"path", "/dev/zero"}}, "the image file /dev/zero is not a regular file"},
         {"size", {{"rid", 4242}}, "resource id 4242 not found"},
     };
     for (const auto& [command, args, text] : cases) {
