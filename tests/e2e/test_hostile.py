@@ -1,7 +1,10 @@
 """Hostile pages against the bridge in the real web view: attempts to read the invoke key,
 crafted request bodies, frames of another origin, oversized messages and floods of requests.
 None may reach the key, crash the process, borrow the front end's rights or hold memory."""
+import json
 import os
+import shutil
+import tempfile
 import unittest
 
 from harness import FRONTEND, FRONTEND_PORT, REPORT_JS, DisplayTestCase, FrontEnd, own_diagnostics
@@ -419,6 +422,16 @@ MANY_CALLS_PAGE = page(f"""
   report({{settled, wrong: wrong.slice(0, 10), wrongCount: wrong.length}});
 """)
 
+# Six image reads of a FIFO nobody writes to, then a command for the same workers.
+FIFO_PAGE = page("""
+  const fifo = FIFO_PATH;
+  const reads = [];
+  for (let i = 0; i < 6; i++) reads.push(bounded(settle(shell.invoke('plugin:image|from_path', {path: fifo})), 10000));
+  const refused = await Promise.all(reads);
+  const made = await bounded(settle(shell.invoke('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1})), 10000);
+  report({refused, made: typeof made.ok});
+""")
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -655,6 +668,19 @@ class Hostile(DisplayTestCase):
         self.assertNotIn("crash", result)
         self.assertEqual(result["settled"], MANY_CALLS)
         self.assertEqual((result["wrongCount"], result["wrong"]), (0, []))
+
+
+    def test_an_image_path_that_is_no_regular_file_is_refused_at_once(self):
+        folder = tempfile.mkdtemp(prefix="velmora-fifo-")
+        self.addCleanup(shutil.rmtree, folder)
+        fifo = os.path.join(folder, "never-written")
+        os.mkfifo(fifo)
+        front, app = self.run_page({"/": FIFO_PAGE.replace("FIFO_PATH", json.dumps(fifo))})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["refused"],
+                         [{"err": f"the image file {fifo} is not a regular file"}] * 6)
+        self.assertEqual(result["made"], "number", "a worker command after them was not answered")
 
 
 if __name__ == "__main__":
