@@ -7,8 +7,10 @@ namespace {
 
 Result<Json> keep(CommandContext& context, Result<RgbaImage> image) {
     if (!image) return Failure{image.error()};
-    return Json(context.resources().add(context.webview_label(),
-                                        std::make_shared<ImageResource>(std::move(*image))));
+    Result<std::uint32_t> rid = context.resources().add_within_limit(
+        context.webview_label(), std::make_shared<ImageResource>(std::move(*image)));
+    if (!rid) return Failure{rid.error()};
+    return Json(*rid);
 }
 
 struct NewArgs {

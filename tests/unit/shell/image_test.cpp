@@ -333,5 +333,43 @@ TEST_F(ImageCommands, ResourcesBelongToTheirWebViewAndCloseOnce) {
     EXPECT_GT(fresh.get<std::uint32_t>(), kept.get<std::uint32_t>());
 }
 
+// Stands for a decoded image without taking its memory.
+class Held final : public Resource {
+  public:
+    explicit Held(std::size_t bytes) : m_bytes(bytes) {}
+    std::size_t held_bytes() const override { return m_bytes; }
+
+  private:
+    std::size_t m_bytes;
+};
+
+// What a document's resources hold is bounded in all; closing one or a new document frees room,
+// and each web view has a bound of its own.
+TEST(ResourceTable, BoundsTheMemoryADocumentsResourcesHold) {
+    const std::string limit_text =
+        "the resources of this document would hold more than the limit of 512 MiB; close some "
+        "first";
+    constexpr std::size_t quarter = k_max_document_resource_bytes / 4;
+    ResourceTable table;
+    std::vector<std::uint32_t> rids;
+    for (int i = 0; i < 4; ++i) {
+        const auto rid = table.add_within_limit("main", std::make_shared<Held>(quarter));
+        ASSERT_TRUE(rid) << i;
+        rids.push_back(*rid);
+    }
+    const auto over = table.add_within_limit("main", std::make_shared<Held>(1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), limit_text);
+    EXPECT_TRUE(table.add_within_limit("other", std::make_shared<Held>(quarter)));
+
+    ASSERT_TRUE(table.close("main", rids[0]));
+    EXPECT_TRUE(table.add_within_limit("main", std::make_shared<Held>(quarter)));
+    EXPECT_FALSE(table.add_within_limit("main", std::make_shared<Held>(1)));
+    table.forget_webview("main");
+    EXPECT_TRUE(
+        table.add_within_limit("main", std::make_shared<Held>(k_max_document_resource_bytes)));
+    EXPECT_FALSE(table.add_within_limit("main", std::make_shared<Held>(SIZE_MAX)));
+}
+
 }  // namespace
 }  // namespace velmora::shell
