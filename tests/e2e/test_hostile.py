@@ -1,9 +1,11 @@
 """Hostile pages against the bridge in the real web view: attempts to read the invoke key,
 crafted request bodies, frames of another origin, oversized messages and floods of requests.
 None may reach the key, crash the process, borrow the front end's rights or hold memory."""
+import ctypes
 import json
 import os
 import shutil
+import struct
 import tempfile
 import unittest
 
@@ -432,6 +434,38 @@ FIFO_PAGE = page("""
   report({refused, made: typeof made.ok});
 """)
 
+
+def jpeg_claiming(width, height):
+    """A JPEG of a few hundred bytes whose header claims `width` x `height` pixels."""
+    turbo = ctypes.CDLL("libturbojpeg.so.0")
+    turbo.tjInitCompress.restype = ctypes.c_void_p
+    handle = ctypes.c_void_p(turbo.tjInitCompress())
+    pixels = (ctypes.c_ubyte * (8 * 8 * 3))()
+    out, size = ctypes.POINTER(ctypes.c_ubyte)(), ctypes.c_ulong(0)
+    # tjCompress2(handle, pixels, width, pitch, height, TJPF_RGB, &out, &size, TJSAMP_444,
+    # quality, flags)
+    assert turbo.tjCompress2(handle, pixels, 8, 0, 8, 0, ctypes.byref(out), ctypes.byref(size),
+                             0, 50, 0) == 0
+    data = bytearray(out[:size.value])
+    turbo.tjFree(out)
+    turbo.tjDestroy(handle)
+    frame = data.index(b"\xff\xc0")
+    data[frame + 5:frame + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+# Twenty decodes of a tiny JPEG that claims 8192x4096 pixels (128 MiB each), none closed.
+JPEG_CALLS = 20
+JPEG_PAGE = page(f"""
+  const bytes = JPEG_BYTES;
+  const outcomes = [];
+  for (let i = 0; i < {JPEG_CALLS}; i++)
+    outcomes.push(await bounded(settle(shell.invoke('plugin:image|from_bytes', {{bytes}})), 30000));
+  report({{held: outcomes.filter((o) => typeof o.ok === 'number').length,
+          refusals: [...new Set(outcomes.filter((o) => o.err).map((o) => o.err))],
+          last: outcomes[outcomes.length - 1]}});
+""")
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -681,6 +715,25 @@ class Hostile(DisplayTestCase):
         self.assertEqual(result["refused"],
                          [{"err": f"the image file {fifo} is not a regular file"}] * 6)
         self.assertEqual(result["made"], "number", "a worker command after them was not answered")
+
+
+    def test_images_a_document_holds_are_bounded_together(self):
+        jpeg = jpeg_claiming(8192, 4096)
+        front, app = self.run_page({"/": JPEG_PAGE.replace("JPEG_BYTES", json.dumps(list(jpeg)))})
+        before = rss_kib(app.process.pid)
+        result = front.report(timeout=240)
+        after = rss_kib(app.process.pid)
+        print(f"UI process RSS: {before // 1024} MiB before, {after // 1024} MiB after "
+              f"{JPEG_CALLS} decodes of a {len(jpeg)}-byte JPEG claiming 8192x4096", flush=True)
+        self.assertNotIn("crash", result)
+        limit = "the resources of this document would hold more than the limit of 512 MiB; close some first"
+        self.assertEqual(result["held"], 4, "four images of 128 MiB fill the bound")
+        self.assertEqual(result["refusals"], [limit])
+        self.assertEqual(result["last"], {"err": limit})
+        # Measured from the launch, so the web view's own start counts too; unbounded, the
+        # twenty decodes alone would hold 2.5 GiB.
+        if "ASAN_OPTIONS" not in os.environ:
+            self.assertLess(after - before, 768 * 1024, "resident memory grew past the bound")
 
 
 if __name__ == "__main__":
