@@ -14,6 +14,11 @@
     (byte + 256).toString(16).slice(1)
   ).join('')
   handler.postMessage('D' + documentToken)
+  // A document shown again from the back-forward cache follows a commit of its own, after which
+  // the native side waits for the document to name itself again.
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) handler.postMessage('D' + documentToken)
+  })
 
   function postToNative(message) {
     const url = self.origin === 'null' ? '' : document.URL

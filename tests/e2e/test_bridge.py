@@ -185,6 +185,27 @@ RELOAD_PAGE = page("""
 """)
 
 
+# The endpoint is blocked, so calls go through the message channel. The page leaves for another
+# and comes back with history.back(); shown again from the back-forward cache (or loaded anew
+# when the engine did not keep it), it is answered as before.
+RETURN_PAGE = page("""
+  const bounded = (promise, ms) =>
+    Promise.race([promise, new Promise((r) => setTimeout(() => r('no reply'), ms))]);
+  addEventListener('pageshow', async (event) => {
+    if (!event.persisted) return;
+    report({persisted: true, greeting: await bounded(settle(shell.invoke('greet', {name: 'back'})), 10000)});
+  });
+  const first = await settle(shell.invoke('greet', {name: 'first'}));
+  if (!sessionStorage.getItem('left')) {
+    sessionStorage.setItem('left', '1');
+    location.href = '/away';
+    return;
+  }
+  report({persisted: false, greeting: await bounded(settle(shell.invoke('greet', {name: 'back'})), 10000)});
+""")
+AWAY_PAGE = "<!doctype html><script>addEventListener('load', () => setTimeout(() => history.back()))</script>"
+
+
 class Bridge(DisplayTestCase):
     def run_page(self, html, headers=None):
         with FrontEnd({"/": html}, headers={"/": headers or {}}) as front:
@@ -278,6 +299,14 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["attempts"], ["answered"] * 4)
         self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
+
+    def test_a_document_shown_again_from_history_is_answered(self):
+        blocked = {"Content-Security-Policy": "connect-src 'self'"}
+        with FrontEnd({"/": RETURN_PAGE, "/away": AWAY_PAGE}, headers={"/": blocked}) as front:
+            self.launch(executable=TEST_APP)
+            result = front.report()
+        print(f"shown again from the back-forward cache: {result['persisted']}", flush=True)
+        self.assertEqual(result["greeting"], {"ok": "Hello, back! You've been greeted from C++!"})
 
     def test_a_reply_after_a_reload_reaches_no_document(self):
         result, _ = self.run_page(
