@@ -225,8 +225,7 @@ TEST_F(BridgePipeline, PostsRepliesFromOtherThreadsToTheLoop) {
     run_posted();
     ASSERT_EQ(m_responses.size(), 1U);
     EXPECT_EQ(text_of(m_responses[0].body), "1");
-    EXPECT_EQ(m_scripts,
-              std::vector<std::string>{"main: " + reply_script(22, "\"late failure\"")});
+    EXPECT_EQ(m_scripts, std::vector<std::string>{"main: " + reply_script(22, "\"late failure\"")});
 }
 
 TEST_F(BridgePipeline, DropsALateReplyForAWebViewThatIsGone) {
@@ -395,7 +394,7 @@ TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
     EXPECT_LT(m_scripts[1].size(), 600U) << "a parse error quotes a bounded part of the input";
     EXPECT_EQ(m_scripts[2],
               "main: " + reply_script(22, "\"the command name is longer than " +
-                                                 std::to_string(k_max_command_bytes) + " bytes\""));
+                                              std::to_string(k_max_command_bytes) + " bytes\""));
     EXPECT_EQ(m_scripts[3],
               "main: " + reply_script(22, "\"the calling document has no origin of its own\""));
     EXPECT_EQ(m_calls, 0);
