@@ -466,6 +466,17 @@ JPEG_PAGE = page(f"""
           last: outcomes[outcomes.length - 1]}});
 """)
 
+# Opener targets with a control character in them: the scope admits every http address, but
+# the desktop would launch something other than what was checked.
+CONTROL_TARGETS = ["http://x/\u0000--foo", "https://example.com/\n--new-window", "https://example.com/\u001b[2J",
+                   "https://example.com/\u007f"]
+CONTROL_TARGETS_PAGE = page(f"""
+  const outcomes = [];
+  for (const url of {json.dumps(CONTROL_TARGETS)})
+    outcomes.push(await bounded(settle(shell.invoke('plugin:opener|open_url', {{url}})), 10000));
+  report({{outcomes}});
+""")
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -734,6 +745,14 @@ class Hostile(DisplayTestCase):
         # twenty decodes alone would hold 2.5 GiB.
         if "ASAN_OPTIONS" not in os.environ:
             self.assertLess(after - before, 768 * 1024, "resident memory grew past the bound")
+
+
+    def test_opener_targets_with_control_characters_are_refused(self):
+        front, app = self.run_page({"/": CONTROL_TARGETS_PAGE})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["outcomes"],
+                         [{"err": f"Not allowed to open url {url}"} for url in CONTROL_TARGETS])
 
 
 if __name__ == "__main__":
