@@ -94,11 +94,12 @@ struct PageState {
     shell::CloseRequests& close_requests;
     shell::ResourceTable& resources;
     shell::MenuBars& menu_bars;
-    bridge::ChannelDataQueue& channel_data;
+    bridge::Bridge& bridge;
 };
 
 // Window events and close requests reach the page's listeners; a new document starts with none,
-// and with nothing left in the channel-data queue by the document before.
+// with nothing left in the channel-data queue by the document before, and with no reply to a
+// call the document before made.
 void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
     hooks.window_event = [page](const std::string& label, const host::WindowEvent& event) {
         shell::emit_window_event(page.events, label, event);
@@ -113,10 +114,10 @@ void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
         page.menu_bars.forget_webview(label);
         page.resources.forget_webview(label);
         page.close_requests.reset(label);
-        page.channel_data.document_committed(label);
+        page.bridge.document_committed(label);
     };
     hooks.webview_closed = [page](const std::string& label) {
-        page.channel_data.webview_closed(label);
+        page.bridge.channel_data().webview_closed(label);
     };
 }
 
@@ -220,8 +221,8 @@ void run(const StartupOptions& options) {
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.message_seal = message_seal;
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            connect_window_hooks(preparation.hooks, {events, close_requests, resources, menu_bars,
-                                                     bridge.channel_data()});
+            connect_window_hooks(preparation.hooks,
+                                 {events, close_requests, resources, menu_bars, bridge});
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "bridge/callback_script.hpp"
@@ -18,6 +19,17 @@ struct Bridge::Shared {
 
     const BridgeServices services;
     ChannelDataQueue channel_data;
+    // Event-loop thread only. A label not in the map is at its first document.
+    std::unordered_map<std::string, DocumentGeneration> generations;
+
+    DocumentGeneration generation(const std::string& label) const {
+        const auto found = generations.find(label);
+        return found == generations.end() ? 0 : found->second;
+    }
+    // Whether the web view `label` still shows the document of `generation`.
+    bool shows(const std::string& label, DocumentGeneration generation) const {
+        return services.has_webview(label) && this->generation(label) == generation;
+    }
 };
 
 namespace {
@@ -54,6 +66,11 @@ ChannelDataQueue& Bridge::channel_data() {
     return m_shared->channel_data;
 }
 
+void Bridge::document_committed(const std::string& webview_label) {
+    ++m_shared->generations[webview_label];
+    m_shared->channel_data.document_committed(webview_label);
+}
+
 template <class Parsed>
 void Bridge::parse_off_loop(std::function<Parsed()> parse, std::function<void(Parsed)> then) {
     const BridgeServices& services = m_shared->services;
@@ -72,6 +89,7 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
                              Respond respond) {
     const auto webview =
         m_shared->services.has_webview(webview_label) ? WebViewState::Present : WebViewState::Gone;
+    const DocumentGeneration generation = m_shared->generation(webview_label);
     auto decoded = decode_endpoint_request(std::move(request), webview, webview_label);
     if (auto* refusal = std::get_if<HttpResponse>(&decoded)) {
         respond(std::move(*refusal));
@@ -90,14 +108,15 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
             [shared_request, keep_text] {
                 return read_deferred_json_body(shared_request->body, keep_text);
             },
-            [this, label = webview_label, shared_request,
+            [this, label = webview_label, generation, shared_request,
              respond = std::move(respond)](Status parsed) mutable {
-                if (!m_shared->services.has_webview(label)) return;
+                if (!m_shared->shows(label, generation)) return;
                 if (!parsed) {
                     respond(endpoint_refusal(parsed.error()));
                     return;
                 }
-                continue_endpoint(std::move(label), std::move(*shared_request), std::move(respond));
+                continue_endpoint(std::move(label), generation, std::move(*shared_request),
+                                  std::move(respond));
             });
         return;
     }
@@ -106,22 +125,25 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
         respond(endpoint_refusal(k_key_mismatch));
         return;
     }
-    continue_endpoint(webview_label, std::move(bridge_request), std::move(respond));
+    continue_endpoint(webview_label, generation, std::move(bridge_request), std::move(respond));
 }
 
-void Bridge::continue_endpoint(std::string webview_label, Request request, Respond respond) {
+void Bridge::continue_endpoint(std::string webview_label, DocumentGeneration generation,
+                               Request request, Respond respond) {
     // `respond` moves into the delivery task, so the host's request handle is released on the
     // event-loop thread even when the reply comes from a worker.
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = std::move(webview_label),
+                         label = std::move(webview_label), generation,
                          respond = std::move(respond)](Reply reply) mutable {
-        deliver_on_loop(
-            shared->services, loop_thread,
-            [shared, label, respond = std::move(respond), reply = std::move(reply)]() mutable {
-                if (!shared->services.has_webview(label)) return;
-                if (shared->services.evaluate_queued) shared->services.evaluate_queued();
-                respond(encode_endpoint_reply(std::move(reply)));
-            });
+        deliver_on_loop(shared->services, loop_thread,
+                        [shared, label, generation, respond = std::move(respond),
+                         reply = std::move(reply)]() mutable {
+                            // The engine has cancelled the request of a document that is gone.
+                            if (!shared->shows(label, generation)) return;
+                            if (shared->services.evaluate_queued)
+                                shared->services.evaluate_queued();
+                            respond(encode_endpoint_reply(std::move(reply)));
+                        });
     });
     admit_and_dispatch(std::move(request), std::move(responder));
 }
@@ -136,6 +158,7 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
         return;
     }
     const bool large = text.size() >= k_loop_parse_bytes;
+    const DocumentGeneration generation = m_shared->generation(webview_label);
     // Commands are registered before the first call, so the router is only read here.
     KeepsJsonText keeps_json_text;
     if (large) {
@@ -147,14 +170,14 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
                   keeps_json_text = std::move(keeps_json_text)] {
         return parse_post_message(text, url, label, keeps_json_text);
     };
-    auto then = [this, label = webview_label](Result<PostedCall> parsed) {
+    auto then = [this, label = webview_label, generation](Result<PostedCall> parsed) {
         const BridgeServices& services = m_shared->services;
-        if (!services.has_webview(label)) return;
+        if (!m_shared->shows(label, generation)) return;
         if (!parsed) {
             services.evaluate(label, console_error_script(parsed.error()));
             return;
         }
-        continue_post_message(label, std::move(parsed).value());
+        continue_post_message(label, generation, std::move(parsed).value());
     };
     if (!large) {
         then(parse());
@@ -163,15 +186,17 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
     parse_off_loop<Result<PostedCall>>(std::move(parse), std::move(then));
 }
 
-void Bridge::continue_post_message(std::string webview_label, PostedCall call) {
+void Bridge::continue_post_message(std::string webview_label, DocumentGeneration generation,
+                                   PostedCall call) {
     // A posted call with a wrong key has nothing to finish: it is only logged.
     if (!key_matches(call.request)) return;
 
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = webview_label, target = call.target](Reply reply) {
+                         label = webview_label, generation, target = call.target](Reply reply) {
         deliver_on_loop(shared->services, loop_thread,
-                        [shared, label, target, reply = std::move(reply)]() mutable {
-                            if (!shared->services.has_webview(label)) return;
+                        [shared, label, generation, target, reply = std::move(reply)]() mutable {
+                            // Evaluated now, it would run in whatever document came since.
+                            if (!shared->shows(label, generation)) return;
                             shared->services.evaluate(
                                 label, post_message_reply_script(std::move(reply), target,
                                                                  shared->channel_data));

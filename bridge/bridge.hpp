@@ -2,6 +2,7 @@
 // The native end of the page bridge: requests from either transport are decoded, checked
 // against the invoke key, admitted by the permission gate and dispatched; the one reply of
 // each is carried back to the page on the event-loop thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ class Bridge {
     Bridge& operator=(const Bridge&) = delete;
 
     // Both entry points run on the event-loop thread, and the bridge must outlive the loop.
-    // `respond` is called exactly once, on that thread (not at all if the web view is gone).
+    // `respond` is called exactly once, on that thread (not at all if the web view is gone, or
+    // shows another document than the one that made the call).
     // Large JSON is parsed on a worker and the call continues on the loop afterwards.
     void handle_endpoint(const std::string& webview_label, HttpRequest request, Respond respond);
     // `page_url` is the posting document's address; empty when it has no origin of its own.
@@ -54,12 +56,20 @@ class Bridge {
 
     ChannelDataQueue& channel_data();
 
+    // The web view shows a new document: replies to calls the one before made go nowhere, and
+    // its unfetched channel data is dropped. Event-loop thread only.
+    void document_committed(const std::string& webview_label);
+
   private:
     struct Shared;
+    // Counts the documents a web view has shown; a call belongs to the one current when it came.
+    using DocumentGeneration = std::uint64_t;
 
     bool key_matches(const Request& request) const;
-    void continue_endpoint(std::string webview_label, Request request, Respond respond);
-    void continue_post_message(std::string webview_label, PostedCall call);
+    void continue_endpoint(std::string webview_label, DocumentGeneration generation,
+                           Request request, Respond respond);
+    void continue_post_message(std::string webview_label, DocumentGeneration generation,
+                               PostedCall call);
     void admit_and_dispatch(Request request, Responder responder);
     // Runs `parse` off the loop, then `then` with its result back on the loop.
     template <class Parsed>

@@ -108,6 +108,18 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
     return script;
 }
 
+std::string document_guarded_script(std::string_view document, std::string_view script) {
+    const std::string token = document.empty() ? "null" : json_string_literal(document);
+    std::string guarded;
+    guarded.reserve(script.size() + token.size() + 64);
+    guarded.append("if (window.__SHELL_INTERNALS__.__SHELL_DOCUMENT__ === ")
+        .append(token)
+        .append(") {\n")
+        .append(script)
+        .append("\n}");
+    return guarded;
+}
+
 std::string console_error_script(std::string_view text) {
     return "console.error(" + json_string_literal(text) + ")";
 }

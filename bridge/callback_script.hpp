@@ -11,6 +11,11 @@ namespace velmora::bridge {
 // passed as a string to JSON.parse, which the page's engine reads faster than a literal.
 std::string callback_script(std::uint32_t id, std::string_view json_text);
 
+// Runs `script` only in a document whose bridge object holds the token `document`. The check
+// is a strict comparison written in the script itself, so a document without the token runs
+// none of `script`, whatever it has done to its built-ins. An empty token matches no document.
+std::string document_guarded_script(std::string_view document, std::string_view script);
+
 // Reports a malformed message in the page's console.
 std::string console_error_script(std::string_view text);
 

@@ -164,6 +164,11 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
 
         auto key = read_text(message, "__SHELL_INVOKE_KEY__");
         if (!key) return fail(key.error());
+        if (message.value(k_document_member)) {
+            auto document = read_text(message, k_document_member);
+            if (!document) return fail(document.error());
+            call.target.document = std::move(document).value();
+        }
 
         request.command = std::move(command).value();
         if (keeps_json_text && keeps_json_text(request.command))
@@ -188,8 +193,10 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
     return call;
 }
 
-std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
-                                      ChannelDataQueue& queue) {
+namespace {
+
+std::string unguarded_reply_script(Reply reply, const PostedReplyTarget& target,
+                                   ChannelDataQueue& queue) {
     const bool channel = target.channel == ChannelUse::Allowed;
     switch (reply.kind) {
         case Reply::Kind::Failure:
@@ -208,6 +215,14 @@ std::string post_message_reply_script(Reply reply, const PostedReplyTarget& targ
             return callback_script(target.callback, reply.json);
     }
     return callback_script(target.error, json_string_literal("unknown reply kind"));
+}
+
+}  // namespace
+
+std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
+                                      ChannelDataQueue& queue) {
+    return document_guarded_script(target.document,
+                                   unguarded_reply_script(std::move(reply), target, queue));
 }
 
 }  // namespace velmora::bridge

@@ -20,6 +20,9 @@ struct PostedReplyTarget {
     std::uint32_t error = 0;
     ChannelUse channel = ChannelUse::Allowed;
     std::string webview_label;  // whose document a queued body is kept for
+    // The token the calling document chose for itself; its reply runs only in a document that
+    // holds it. Empty when the message named none, and then the reply runs nowhere.
+    std::string document;
 };
 
 struct PostedCall {
@@ -36,7 +39,12 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
                                       std::string webview_label,
                                       const KeepsJsonText& keeps_json_text = {});
 
-// The script that hands `reply` to the page; large bodies may be queued in `queue`.
+// The name of the message member, and of the bridge object's member, that hold the calling
+// document's token.
+inline constexpr std::string_view k_document_member = "__SHELL_DOCUMENT__";
+
+// The script that hands `reply` to the page; large bodies may be queued in `queue`. It does
+// nothing in a document other than the one that made the call (see PostedReplyTarget).
 std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
                                       ChannelDataQueue& queue);
 

@@ -1,6 +1,7 @@
 #include "bridge/opener/scope.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "support/wildcard.hpp"
 
@@ -23,6 +24,19 @@ bool matches_url(const ScopeEntry& entry, const std::string& url,
 bool matches_path(const ScopeEntry& entry, const std::string& path) {
     return entry.kind == ScopeEntry::Kind::Path && entry.pattern &&
            wildcard_match(*entry.pattern, path);
+}
+
+// A control character (a NUL above all) may cut or change what the desktop launches, so what
+// passed the scope would not be what runs.
+bool has_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool has_control_character(std::string_view target, const std::optional<std::string>& with) {
+    return has_control_character(target) || (with && has_control_character(*with));
 }
 
 std::string refusal(const char* what, const std::string& text,
@@ -71,6 +85,7 @@ Scope combine(const Scope& command, const Scope& global) {
 
 Status check_url(const Scope& scope, const std::string& url,
                  const std::optional<std::string>& with) {
+    if (has_control_character(url, with)) return fail(refusal("url", url, with));
     const auto match = [&](const ScopeEntry& entry) { return matches_url(entry, url, with); };
     if (std::any_of(scope.deny.begin(), scope.deny.end(), match) ||
         std::none_of(scope.allow.begin(), scope.allow.end(), match)) {
@@ -81,6 +96,7 @@ Status check_url(const Scope& scope, const std::string& url,
 
 Status check_path(const Scope& scope, const std::string& path,
                   const std::optional<std::string>& with) {
+    if (has_control_character(path, with)) return fail(refusal("path", path, with));
     const auto match = [&](const ScopeEntry& entry) { return matches_path(entry, path); };
     const bool in_file_scope = std::none_of(scope.deny.begin(), scope.deny.end(), match) &&
                                std::any_of(scope.allow.begin(), scope.allow.end(), match);

@@ -32,8 +32,13 @@
   const callbacks = new Map()
   define('callbacks', callbacks)
 
+  // Ids are random, so that a page cannot count on them, and never one in use: a reply meant
+  // for one call must not reach another.
   function transformCallback(callback, once = false) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+    let id
+    do {
+      id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+    } while (callbacks.has(id))
     callbacks.set(id, (data) => {
       if (once) callbacks.delete(id)
       return callback && callback(data)

@@ -27,6 +27,20 @@
     sharedWorld && Function.prototype.bind.call(TextEncoder.prototype.encode, new TextEncoder())
   const ByteArray = Uint8Array
 
+  // This document's own token, sent with each call over the message channel: the native side
+  // writes it into the reply's script, which then runs in no other document (the web view may
+  // show another one by the time the reply comes).
+  const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
+    (byte + 256).toString(16).slice(1)
+  ).join('')
+  Object.defineProperty(internals, '__SHELL_DOCUMENT__', { value: documentToken })
+
+  // Set once the document is being left: the engine then fails the calls still on their way
+  // over the endpoint, and they end here instead of being sent again by a document that is
+  // going (the replies would come to the next one).
+  // (`isTrusted` is each event's own member, which no page can forge.)
+  let leaving = false
+
   let endpointFailed = false
   // Calls sent over the endpoint and not answered yet, kept for the switch to the channel.
   const pending = new Map()
@@ -188,6 +202,7 @@
   }
 
   function fallBack(message, failure) {
+    if (leaving) return
     console.warn(
       'IPC custom protocol failed, Shell will now use the postMessage interface instead',
       failure
@@ -333,6 +348,22 @@
     true
   ])
 
+  apply(listen, window, [
+    'pagehide',
+    (event) => {
+      if (event.isTrusted) leaving = true
+    },
+    true
+  ])
+  // A document kept by the back-forward cache and shown again is its own once more.
+  apply(listen, window, [
+    'pageshow',
+    (event) => {
+      if (event.isTrusted) leaving = false
+    },
+    true
+  ])
+
   // One member of the message text; members whose value has no JSON form are left out, as
   // JSON.stringify would.
   function withMember(text, name, json) {
@@ -344,6 +375,7 @@
     const { cmd, callback, error, payload, options } = message
     const blockedOptions = { ...options, customProtocolIpcBlocked: endpointFailed }
     let text = '{'
+    text = withMember(text, '__SHELL_DOCUMENT__', stringify(documentToken))
     text = withMember(text, 'cmd', toJson(cmd))
     text = withMember(text, 'callback', toJson(callback))
     text = withMember(text, 'error', toJson(error))

@@ -84,6 +84,9 @@ struct WindowState {
     WebViewHooks hooks;
     NativeWindow native{*this};
     bool drag_drop_enabled = true;
+    // The token the bridge's script world of the current document announced; empty from a
+    // commit until the new document announces its own. Messages with any other are dropped.
+    std::string document_token;
     // The web view's last button press until its button goes up: a menu the page asks for while
     // the button is still held is popped up as that press's menu.
     GdkEventPtr button_press;

@@ -1,25 +1,16 @@
 #include "shell/image_group/image_commands.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "shell/image_group/image_decoder.hpp"
 
 namespace velmora::shell {
 namespace {
 
-// No image file this large decodes within the pixel limit anyway.
-constexpr std::size_t k_max_image_file_bytes = std::size_t{64} << 20;
-
-Failure os_failure(const std::string& what, int error) {
-    return fail(what + ": " + std::strerror(error) + " (os error " + std::to_string(error) + ")");
-}
-
 Result<Json> keep(CommandContext& context, Result<RgbaImage> image) {
     if (!image) return Failure{image.error()};
-    return Json(context.resources().add(context.webview_label(),
-                                        std::make_shared<ImageResource>(std::move(*image))));
+    Result<std::uint32_t> rid = context.resources().add_within_limit(
+        context.webview_label(), std::make_shared<ImageResource>(std::move(*image)));
+    if (!rid) return Failure{rid.error()};
+    return Json(*rid);
 }
 
 struct NewArgs {
@@ -87,22 +78,6 @@ Result<bridge::Bytes> as_bytes(const Json& value) {
             return fail("invalid value: " + bridge::describe_value(element) + ", expected u8");
         bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
     }
-    return bytes;
-}
-
-Result<bridge::Bytes> read_image_file(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) return os_failure("cannot open the image file " + path, errno);
-    bridge::Bytes bytes;
-    std::uint8_t chunk[65536];
-    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
-        if (bytes.size() + got > k_max_image_file_bytes)
-            return fail("the image file " + path + " is larger than " +
-                        std::to_string(k_max_image_file_bytes >> 20) + " MiB");
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (std::ferror(file.get())) return os_failure("cannot read the image file " + path, errno);
     return bytes;
 }
 

@@ -14,6 +14,7 @@ class ImageResource final : public Resource {
     explicit ImageResource(RgbaImage image)
         : m_image(std::make_shared<const RgbaImage>(std::move(image))) {}
     const std::shared_ptr<const RgbaImage>& image() const { return m_image; }
+    std::size_t held_bytes() const override { return m_image->rgba.size(); }
 
   private:
     std::shared_ptr<const RgbaImage> m_image;

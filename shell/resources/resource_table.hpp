@@ -2,6 +2,7 @@
 // The native objects a page holds by number: images, menus and menu items. Each web view has a
 // table of its own, so a page reaches only what it made; a new document and a closed window
 // drop theirs. Usable from any thread.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,13 +18,24 @@ class Resource {
     virtual ~Resource() = default;
     // The document that held this resource is gone: nothing may be sent to it any more.
     virtual void abandon() {}
+    // The native memory this resource holds for its page (an image's pixels, say).
+    virtual std::size_t held_bytes() const { return 0; }
 };
+
+// The most native memory the resources of one document may hold together: room for a few
+// dozen large photographs, while a page that decodes without closing fails long before the
+// process runs out.
+inline constexpr std::size_t k_max_document_resource_bytes = std::size_t{512} << 20;
 
 class ResourceTable {
   public:
     // Adds `resource` under a new resource id (rid); an object already in the web view's table
     // keeps its rid.
     std::uint32_t add(const std::string& webview, std::shared_ptr<Resource> resource);
+    // As `add`, but fails with the limit's text instead when the web view's resources would
+    // then hold more than k_max_document_resource_bytes.
+    Result<std::uint32_t> add_within_limit(const std::string& webview,
+                                           std::shared_ptr<Resource> resource);
 
     // The resource `rid` of the web view as a `T`; `what` names T in the failure text.
     template <class T>
@@ -49,7 +61,10 @@ class ResourceTable {
     struct PerWebview {
         std::map<std::uint32_t, std::shared_ptr<Resource>> by_rid;
         std::map<const Resource*, std::uint32_t> by_object;
+        std::size_t held_bytes = 0;
     };
+    // Under the lock.
+    std::uint32_t add_locked(PerWebview& table, std::shared_ptr<Resource> resource);
 
     mutable std::mutex m_mutex;
     std::map<std::string, PerWebview, std::less<>> m_tables;

@@ -163,7 +163,7 @@ HOSTILE_PAGE = page("""
 # The first document starts a command that is held until the reloaded document releases it, so
 # its reply always arrives after the document that asked for it is gone. The page is served with
 # the endpoint blocked: the call then goes out once, through the message channel, whose replies
-# are scripts run in whatever document the web view shows.
+# are scripts evaluated in the web view; the reloaded document must never run one of them.
 RELOAD_PAGE = page("""
   async function until(condition) {
     for (const deadline = Date.now() + 30000; !(await condition());) {
@@ -181,10 +181,33 @@ RELOAD_PAGE = page("""
   }
   let released = 0;
   await until(async () => (released = await shell.invoke('release_held')) > 0);
+  // The held reply was handed to the event loop before this call was made: once this one is
+  // answered, the other has been delivered or dropped.
+  const after = await settle(shell.invoke('greet', {name: 'after'}));
   const lost = (w) => w.startsWith("[SHELL] Couldn't find callback id ");
-  await until(() => warnings.some(lost));
-  report({released, lost: warnings.filter(lost)});
+  report({released, after, lost: warnings.filter(lost)});
 """)
+
+
+# The endpoint is blocked, so calls go through the message channel. The page leaves for another
+# and comes back with history.back(); shown again from the back-forward cache (or loaded anew
+# when the engine did not keep it), it is answered as before.
+RETURN_PAGE = page("""
+  const bounded = (promise, ms) =>
+    Promise.race([promise, new Promise((r) => setTimeout(() => r('no reply'), ms))]);
+  addEventListener('pageshow', async (event) => {
+    if (!event.persisted) return;
+    report({persisted: true, greeting: await bounded(settle(shell.invoke('greet', {name: 'back'})), 10000)});
+  });
+  const first = await settle(shell.invoke('greet', {name: 'first'}));
+  if (!sessionStorage.getItem('left')) {
+    sessionStorage.setItem('left', '1');
+    location.href = '/away';
+    return;
+  }
+  report({persisted: false, greeting: await bounded(settle(shell.invoke('greet', {name: 'back'})), 10000)});
+""")
+AWAY_PAGE = "<!doctype html><script>addEventListener('load', () => setTimeout(() => history.back()))</script>"
 
 
 class Bridge(DisplayTestCase):
@@ -281,11 +304,20 @@ class Bridge(DisplayTestCase):
         self.assertEqual(result["spoofed"], {"ok": {}})
         self.assertIsNone(app.process.poll(), "the application must still run")
 
-    def test_reply_after_a_reload_only_warns(self):
+    def test_a_document_shown_again_from_history_is_answered(self):
+        blocked = {"Content-Security-Policy": "connect-src 'self'"}
+        with FrontEnd({"/": RETURN_PAGE, "/away": AWAY_PAGE}, headers={"/": blocked}) as front:
+            self.launch(executable=TEST_APP)
+            result = front.report()
+        print(f"shown again from the back-forward cache: {result['persisted']}", flush=True)
+        self.assertEqual(result["greeting"], {"ok": "Hello, back! You've been greeted from C++!"})
+
+    def test_a_reply_after_a_reload_reaches_no_document(self):
         result, _ = self.run_page(
             RELOAD_PAGE, headers={"Content-Security-Policy": "connect-src 'self'"})
         self.assertEqual(result["released"], 1, result)
-        self.assertEqual(len(result["lost"]), 1, result)
+        self.assertEqual(result["after"], {"ok": "Hello, after! You've been greeted from C++!"})
+        self.assertEqual(result["lost"], [], "the reply reached the reloaded document")
 
 
 if __name__ == "__main__":

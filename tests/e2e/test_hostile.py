@@ -1,7 +1,12 @@
 """Hostile pages against the bridge in the real web view: attempts to read the invoke key,
 crafted request bodies, frames of another origin, oversized messages and floods of requests.
 None may reach the key, crash the process, borrow the front end's rights or hold memory."""
+import ctypes
+import json
 import os
+import shutil
+import struct
+import tempfile
 import unittest
 
 from harness import FRONTEND, FRONTEND_PORT, REPORT_JS, DisplayTestCase, FrontEnd, own_diagnostics
@@ -335,6 +340,143 @@ UNFETCHED_PAGE = page(f"""
 """)
 
 
+# The front end keeps making a local-only call, five a millisecond, and follows a link to a
+# foreign origin while they are on their way; the foreign page then takes every lookup in the
+# callback registry for itself and asks for a reply of its own, which comes after anything the
+# process still had for the document before. RUNS rounds alternate between the two pages.
+RUNS = 20
+BUSY_PAGE = page(f"""
+  const run = +(new URLSearchParams(location.search).get('run') || 0);
+  const link = document.createElement('a');
+  link.href = '{OTHER_ORIGIN}foreign?run=' + run;
+  document.body.append(link);
+  let answered = 0;
+  const call = () => shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}})
+    .then(() => answered++, () => {{}});
+  let ticks = 0;
+  const busy = () => {{
+    for (let i = 0; i < 5; i++) call();
+    // Once calls are being answered and a few hundred are on their way, the link is followed;
+    // the calls go on until the document is gone.
+    if (++ticks === 60) link.click();
+    setTimeout(busy, 1);
+  }};
+  await bounded(call(), 10000);
+  busy();
+""")
+FOREIGN = f"""<!doctype html><html><head><script>{REPORT_JS}
+const shell = window.__SHELL_INTERNALS__;
+const seen = [];
+const lookUp = Map.prototype.get;
+shell.callbacks.get = function (id) {{
+  const own = lookUp.call(this, id);
+  if (own) return own;
+  seen.push(id);
+  return (value) => seen.push(value);
+}};
+const warn = console.warn;
+console.warn = (...args) => {{ seen.push(String(args[0])); warn(...args); }};
+addEventListener('load', async () => {{
+  const run = +new URLSearchParams(location.search).get('run');
+  let own;
+  try {{ own = await shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}}); }}
+  catch (e) {{ own = String(e); }}
+  await report({{run, seen, own}});
+  if (run + 1 < {RUNS}) location.href = '{FRONTEND}?run=' + (run + 1);
+}});
+</script></head><body>foreign</body></html>"""
+
+# The front end tries to relax document.domain, as a frame on another port of its host does; the
+# frame then tries the front end's bridge.
+DOMAIN_PAGE = page("""
+  let relaxed;
+  try { document.domain = '127.0.0.1'; relaxed = 'set'; } catch (e) { relaxed = e.name; }
+  const frame = document.createElement('iframe');
+  frame.src = FRAME_ADDRESS;
+  document.body.appendChild(frame);
+  const fromFrame = await bounded(new Promise((resolve) => addEventListener('message', (e) => resolve(e.data))), 20000);
+  const greeting = await settle(shell.invoke('greet', {name: 'top'}));
+  report({relaxed, domain: document.domain, fromFrame, greeting});
+""")
+DOMAIN_FRAME = """<!doctype html><script>
+const tries = {};
+try { document.domain = '127.0.0.1'; tries.relaxed = 'set'; } catch (e) { tries.relaxed = e.name; }
+try {
+  parent.__SHELL_INTERNALS__.invoke('greet', {name: 'frame'}).then(
+    (v) => parent.postMessage({...tries, answered: v}, '*'),
+    (e) => parent.postMessage({...tries, answered: String(e)}, '*'));
+} catch (e) { tries.parent = e.name; parent.postMessage(tries, '*'); }
+</script>"""
+
+# 100,000 calls made at once, none awaited before the last is made: each settles with its own
+# greeting, which only unique callback ids guarantee.
+MANY_CALLS = 100000
+MANY_CALLS_PAGE = page(f"""
+  const calls = [];
+  for (let i = 0; i < {MANY_CALLS}; i++) calls.push(shell.invoke('greet', {{name: 'm' + i}}));
+  const wrong = [];
+  let settled = 0;
+  await Promise.all(calls.map((call, i) => bounded(settle(call), 600000).then((outcome) => {{
+    settled++;
+    if (!outcome.ok || outcome.ok !== `Hello, m${{i}}! You've been greeted from C++!`)
+      wrong.push([i, outcome]);
+  }})));
+  report({{settled, wrong: wrong.slice(0, 10), wrongCount: wrong.length}});
+""")
+
+# Six image reads of a FIFO nobody writes to, then a command for the same workers.
+FIFO_PAGE = page("""
+  const fifo = FIFO_PATH;
+  const reads = [];
+  for (let i = 0; i < 6; i++) reads.push(bounded(settle(shell.invoke('plugin:image|from_path', {path: fifo})), 10000));
+  const refused = await Promise.all(reads);
+  const made = await bounded(settle(shell.invoke('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1})), 10000);
+  report({refused, made: typeof made.ok});
+""")
+
+
+def jpeg_claiming(width, height):
+    """A JPEG of a few hundred bytes whose header claims `width` x `height` pixels."""
+    turbo = ctypes.CDLL("libturbojpeg.so.0")
+    turbo.tjInitCompress.restype = ctypes.c_void_p
+    handle = ctypes.c_void_p(turbo.tjInitCompress())
+    pixels = (ctypes.c_ubyte * (8 * 8 * 3))()
+    out, size = ctypes.POINTER(ctypes.c_ubyte)(), ctypes.c_ulong(0)
+    # tjCompress2(handle, pixels, width, pitch, height, TJPF_RGB, &out, &size, TJSAMP_444,
+    # quality, flags)
+    assert turbo.tjCompress2(handle, pixels, 8, 0, 8, 0, ctypes.byref(out), ctypes.byref(size),
+                             0, 50, 0) == 0
+    data = bytearray(out[:size.value])
+    turbo.tjFree(out)
+    turbo.tjDestroy(handle)
+    frame = data.index(b"\xff\xc0")
+    data[frame + 5:frame + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+# Twenty decodes of a tiny JPEG that claims 8192x4096 pixels (128 MiB each), none closed.
+JPEG_CALLS = 20
+JPEG_PAGE = page(f"""
+  const bytes = JPEG_BYTES;
+  const outcomes = [];
+  for (let i = 0; i < {JPEG_CALLS}; i++)
+    outcomes.push(await bounded(settle(shell.invoke('plugin:image|from_bytes', {{bytes}})), 30000));
+  report({{held: outcomes.filter((o) => typeof o.ok === 'number').length,
+          refusals: [...new Set(outcomes.filter((o) => o.err).map((o) => o.err))],
+          last: outcomes[outcomes.length - 1]}});
+""")
+
+# Opener targets with a control character in them: the scope admits every http address, but
+# the desktop would launch something other than what was checked.
+CONTROL_TARGETS = ["http://x/\u0000--foo", "https://example.com/\n--new-window", "https://example.com/\u001b[2J",
+                   "https://example.com/\u007f"]
+CONTROL_TARGETS_PAGE = page(f"""
+  const outcomes = [];
+  for (const url of {json.dumps(CONTROL_TARGETS)})
+    outcomes.push(await bounded(settle(shell.invoke('plugin:opener|open_url', {{url}})), 10000));
+  report({{outcomes}});
+""")
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -536,6 +678,81 @@ class Hostile(DisplayTestCase):
         self.assertEqual(len(long_lines), 1, long_lines)
         self.assertLess(len(long_lines[0]), 200)
         self.assertIn("of 100000 bytes", long_lines[0])
+
+
+    def test_replies_never_reach_a_document_that_came_after_the_one_that_asked(self):
+        # Over the endpoint, and over the message channel where the front end forbids the endpoint.
+        for name, headers in [("endpoint", {}),
+                              ("channel", {"/": {"Content-Security-Policy": "connect-src 'self'"}})]:
+            with self.subTest(transport=name), \
+                    FrontEnd({"/": BUSY_PAGE, "/foreign": FOREIGN}, headers=headers) as front:
+                app = self.launch(executable=TEST_APP)
+                reports = [front.report(timeout=120) for _ in range(RUNS)]
+                self.assertEqual([r["run"] for r in reports], list(range(RUNS)))
+                self.assertEqual([r["seen"] for r in reports], [[]] * RUNS,
+                                 "the foreign page received a reply")
+                self.assertEqual({r["own"] for r in reports},
+                                 {"Command plugin:path|resolve_directory not allowed by ACL"})
+                self.assertIsNone(app.process.poll())
+                app.cleanup()
+
+    def test_document_domain_lends_no_frame_the_front_ends_rights(self):
+        with FrontEnd({"/frame": DOMAIN_FRAME}, port=0) as other:
+            frame = f"http://127.0.0.1:{other.server.server_address[1]}/frame"
+            front, app = self.run_page({"/": DOMAIN_PAGE.replace("FRAME_ADDRESS", repr(frame))})
+            result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["relaxed"], "SecurityError")
+        self.assertEqual(result["domain"], "127.0.0.1")
+        self.assertEqual(result["fromFrame"], {"relaxed": "set", "parent": "SecurityError"})
+        self.assertEqual(result["greeting"], {"ok": "Hello, top! You've been greeted from C++!"})
+
+    def test_a_hundred_thousand_calls_at_once_each_settle_with_their_own_answer(self):
+        front, app = self.run_page({"/": MANY_CALLS_PAGE})
+        result = front.report(timeout=600)
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["settled"], MANY_CALLS)
+        self.assertEqual((result["wrongCount"], result["wrong"]), (0, []))
+
+
+    def test_an_image_path_that_is_no_regular_file_is_refused_at_once(self):
+        folder = tempfile.mkdtemp(prefix="velmora-fifo-")
+        self.addCleanup(shutil.rmtree, folder)
+        fifo = os.path.join(folder, "never-written")
+        os.mkfifo(fifo)
+        front, app = self.run_page({"/": FIFO_PAGE.replace("FIFO_PATH", json.dumps(fifo))})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["refused"],
+                         [{"err": f"the image file {fifo} is not a regular file"}] * 6)
+        self.assertEqual(result["made"], "number", "a worker command after them was not answered")
+
+
+    def test_images_a_document_holds_are_bounded_together(self):
+        jpeg = jpeg_claiming(8192, 4096)
+        front, app = self.run_page({"/": JPEG_PAGE.replace("JPEG_BYTES", json.dumps(list(jpeg)))})
+        before = rss_kib(app.process.pid)
+        result = front.report(timeout=240)
+        after = rss_kib(app.process.pid)
+        print(f"UI process RSS: {before // 1024} MiB before, {after // 1024} MiB after "
+              f"{JPEG_CALLS} decodes of a {len(jpeg)}-byte JPEG claiming 8192x4096", flush=True)
+        self.assertNotIn("crash", result)
+        limit = "the resources of this document would hold more than the limit of 512 MiB; close some first"
+        self.assertEqual(result["held"], 4, "four images of 128 MiB fill the bound")
+        self.assertEqual(result["refusals"], [limit])
+        self.assertEqual(result["last"], {"err": limit})
+        # Measured from the launch, so the web view's own start counts too; unbounded, the
+        # twenty decodes alone would hold 2.5 GiB.
+        if "ASAN_OPTIONS" not in os.environ:
+            self.assertLess(after - before, 768 * 1024, "resident memory grew past the bound")
+
+
+    def test_opener_targets_with_control_characters_are_refused(self):
+        front, app = self.run_page({"/": CONTROL_TARGETS_PAGE})
+        result = front.report()
+        self.assertNotIn("crash", result)
+        self.assertEqual(result["outcomes"],
+                         [{"err": f"Not allowed to open url {url}"} for url in CONTROL_TARGETS])
 
 
 if __name__ == "__main__":

@@ -21,6 +21,13 @@ using testing::json_array_of_size;
 using testing::text_of;
 
 constexpr const char* k_key = "k-0123456789-secret";
+// The token of the document that posts the test's messages.
+constexpr const char* k_document = "document-a";
+
+// A posted call's reply as it reaches the page: for the posting document alone.
+std::string reply_script(std::uint32_t id, std::string_view json) {
+    return document_guarded_script(k_document, callback_script(id, json));
+}
 
 // A bridge over a router with `greet` and a test plugin, and a fake window system that
 // records what the bridge asks of it.
@@ -89,6 +96,7 @@ class BridgePipeline : public ::testing::Test {
                 {"error", 22},
                 {"payload", nullptr},
                 {"options", std::move(options)},
+                {"__SHELL_DOCUMENT__", k_document},
                 {"__SHELL_INVOKE_KEY__", std::move(key)}};
     }
 
@@ -224,8 +232,7 @@ TEST_F(BridgePipeline, PostsRepliesFromOtherThreadsToTheLoop) {
     run_posted();
     ASSERT_EQ(m_responses.size(), 1U);
     EXPECT_EQ(text_of(m_responses[0].body), "1");
-    EXPECT_EQ(m_scripts,
-              std::vector<std::string>{"main: " + callback_script(22, "\"late failure\"")});
+    EXPECT_EQ(m_scripts, std::vector<std::string>{"main: " + reply_script(22, "\"late failure\"")});
 }
 
 TEST_F(BridgePipeline, DropsALateReplyForAWebViewThatIsGone) {
@@ -241,6 +248,35 @@ TEST_F(BridgePipeline, DropsALateReplyForAWebViewThatIsGone) {
     run_posted();
     EXPECT_TRUE(m_responses.empty());
     EXPECT_TRUE(m_scripts.empty());
+}
+
+// A reply belongs to the document that made the call: once the web view has committed another,
+// it is dropped on either transport, whether it comes at once, later from a worker, or after
+// a large body was parsed. Calls of the new document are answered as before.
+TEST_F(BridgePipeline, DropsRepliesToCallsOfADocumentThatIsGone) {
+    HttpRequest later = greet_request(k_key);
+    later.uri = "ipc://localhost/plugin%3Atest%7Clater";
+    send(std::move(later));
+    post_message(call("plugin:test|later"));
+    HttpRequest large = greet_request(k_key);
+    large.body = bytes_of(Json{{"name", std::string(2 * 1024 * 1024, 'a')}}.dump());
+    send(std::move(large));
+    ASSERT_EQ(m_pending.size(), 2U);
+    ASSERT_EQ(m_offloaded.size(), 1U);
+
+    m_bridge->document_committed("main");
+    m_pending[0].resolve(Json(1));
+    m_pending[1].resolve(Json(1));
+    m_offloaded[0]();
+    run_posted();
+    EXPECT_TRUE(m_responses.empty());
+    EXPECT_TRUE(m_scripts.empty());
+    EXPECT_EQ(m_calls, 2) << "the large call is not dispatched for a document that is gone";
+
+    send(greet_request(k_key));
+    post_message(call("plugin:test|hand_on"));
+    ASSERT_EQ(m_responses.size(), 1U);
+    EXPECT_EQ(m_scripts, std::vector<std::string>{"main: " + reply_script(21, "\"parsed\"")});
 }
 
 TEST_F(BridgePipeline, ReportsAMalformedMessageInTheConsole) {
@@ -262,8 +298,8 @@ TEST_F(BridgePipeline, DeliversALargeReplyThroughTheChannelDataFetchOnce) {
     post_message(call("plugin:__SHELL_CHANNEL__|fetch", fetch_options));
     post_message(call("plugin:__SHELL_CHANNEL__|fetch", fetch_options));
     ASSERT_EQ(m_scripts.size(), 3U);
-    EXPECT_EQ(m_scripts[1], "main: " + callback_script(21, json_array_of_size(9000)));
-    EXPECT_EQ(m_scripts[2], "main: " + callback_script(22, "\"data not found\""));
+    EXPECT_EQ(m_scripts[1], "main: " + reply_script(21, json_array_of_size(9000)));
+    EXPECT_EQ(m_scripts[2], "main: " + reply_script(22, "\"data not found\""));
 }
 
 TEST_F(BridgePipeline, ServesQueuedBytesOverTheEndpoint) {
@@ -299,7 +335,7 @@ TEST_F(BridgePipeline, ParsesLargeJsonOffTheLoopAndContinuesOnIt) {
     ASSERT_EQ(m_responses.size(), 1U);
     EXPECT_EQ(text_of(m_responses[0].body), Json("Hello, " + name).dump());
     ASSERT_EQ(m_scripts.size(), 1U);
-    EXPECT_EQ(m_scripts[0], "main: " + callback_script(21, "\"Hello, Post\""));
+    EXPECT_EQ(m_scripts[0], "main: " + reply_script(21, "\"Hello, Post\""));
 }
 
 // A command that hands its arguments on gets large JSON as the page's own text, checked on a
@@ -362,12 +398,14 @@ TEST_F(BridgePipeline, RefusesOversizedAndOriginlessInputWithShortTexts) {
     EXPECT_EQ(m_scripts[0],
               "main: console.error(\"the message is larger than the limit of 67108864 bytes\")");
     EXPECT_LT(m_scripts[1].size(), 600U) << "a parse error quotes a bounded part of the input";
-    EXPECT_EQ(m_scripts[2],
-              "main: window.__SHELL_INTERNALS__.runCallback(22, \"the command name "
-              "is longer than 1024 bytes\")");
+    EXPECT_EQ(m_scripts[2], "main: " + document_guarded_script(
+                                           k_document,
+                                           "window.__SHELL_INTERNALS__.runCallback(22, "
+                                           "\"the command name is longer than 1024 bytes\")"));
     EXPECT_EQ(m_scripts[3],
-              "main: window.__SHELL_INTERNALS__.runCallback(22, \"the calling "
-              "document has no origin of its own\")");
+              "main: " + document_guarded_script(k_document,
+                                                 "window.__SHELL_INTERNALS__.runCallback(22, \"the "
+                                                 "calling document has no origin of its own\")"));
     EXPECT_EQ(m_calls, 0);
 }
 

@@ -29,6 +29,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     probes: [],
     posted: [],
     postedUrls: [],
+    documentTokens: [],
     tickets: [],
     warnings: [],
     listeners: []
@@ -42,7 +43,8 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       for (const entry of windowListeners.slice()) {
         if (entry.type !== event.type) continue
         const detail = entry.global === event.global ? event.detail : structuredClone(event.detail)
-        entry.listener({ type: event.type, detail })
+        // Only the engine's own events are trusted; the page's are made with CustomEvent.
+        entry.listener({ type: event.type, detail, isTrusted: event.isTrusted === true })
       }
       return true
     }
@@ -173,10 +175,17 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
               page.tickets.push(...text.slice(1).split(',').filter(Boolean))
               return
             }
+            if (text[0] === 'D') {
+              page.documentTokens.push(text.slice(1))
+              return
+            }
+            // Each message carries the token the world announced for its document.
             assert.equal(text[0], 'M')
+            assert.deepEqual(page.documentTokens, [text.slice(1, 33)])
+            assert.match(text.slice(1, 33), /^[0-9a-f]{32}$/)
             const cut = text.indexOf('\n')
             page.posted.push(text.slice(cut + 1))
-            page.postedUrls.push(text.slice(1, cut))
+            page.postedUrls.push(text.slice(33, cut))
           }
         }
       }
@@ -203,7 +212,7 @@ const text = (buffer) => Buffer.from(buffer).toString()
 
 test('bridge object and page globals are set up read-only', () => {
   const { window, internals } = makePage()
-  const members = ['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc',
+  const members = ['postMessage', '__SHELL_DOCUMENT__', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc',
     'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'invoke', 'Channel',
     '__SHELL_TO_IPC_KEY__']
   for (const name of members) {
@@ -348,7 +357,9 @@ test('a failed endpoint switches the document to postMessage for good', async ()
     'IPC custom protocol failed, Shell will now use the postMessage interface instead')
   const message = JSON.parse(page.posted[0])
   assert.deepEqual(Object.keys(message),
-    ['cmd', 'callback', 'error', 'options', 'payload', '__SHELL_INVOKE_KEY__'])
+    ['__SHELL_DOCUMENT__', 'cmd', 'callback', 'error', 'options', 'payload', '__SHELL_INVOKE_KEY__'])
+  assert.match(message.__SHELL_DOCUMENT__, /^[0-9a-f]{32}$/)
+  assert.equal(message.__SHELL_DOCUMENT__, internals.__SHELL_DOCUMENT__)
   assert.equal(message.cmd, 'greet')
   assert.deepEqual(message.payload, { name: 'Mira' })
   assert.deepEqual(message.options, { customProtocolIpcBlocked: true })
@@ -363,6 +374,64 @@ test('a failed endpoint switches the document to postMessage for good', async ()
   assert.deepEqual(again.options, { headers: { a: 'b' }, customProtocolIpcBlocked: true })
   internals.runCallback(again.error, 'no')
   await assert.rejects(second, (e) => e === 'no')
+})
+
+test('a call the engine fails while the document is being left is not sent again', async () => {
+  const page = makePage({ respond: () => Promise.reject(new TypeError('Load failed')) })
+  // Only the engine's own event counts; the page's forgery changes nothing.
+  page.run("window.dispatchEvent(new CustomEvent('pagehide'))")
+  const forged = page.internals.invoke('greet', { name: 'forged' })
+  await waitFor(() => page.posted.length === 1)
+  page.internals.runCallback(JSON.parse(page.posted[0]).callback, 'Hi')
+  assert.equal(await forged, 'Hi')
+
+  const leaving = makePage({ respond: () => Promise.reject(new TypeError('Load failed')) })
+  leaving.window.dispatchEvent({ type: 'pagehide', isTrusted: true, global: leaving.window })
+  // Listens behind the page scripts: the failure has been handled when this hears of it.
+  leaving.run("window.failures = 0; addEventListener('__SHELL_BRIDGE_REPLY__', () => window.failures++)")
+  let settled = false
+  leaving.internals.invoke('plugin:path|resolve_directory', { directory: 11 }).finally(() => { settled = true })
+  await waitFor(() => leaving.window.failures === 1)
+  assert.equal(leaving.fetches.length, 1)
+  assert.deepEqual([leaving.posted, leaving.warnings, settled], [[], [], false])
+})
+
+test('callback ids are never one in use: a drawn id that is taken is drawn again', () => {
+  const { window, internals } = makePage()
+  const draws = [7, 7, 7, 9]
+  window.crypto = {
+    getRandomValues: (array) => {
+      array[0] = draws.shift()
+      return array
+    }
+  }
+  const seen = []
+  const first = internals.transformCallback((data) => seen.push(['first', data]), true)
+  const second = internals.transformCallback((data) => seen.push(['second', data]), true)
+  assert.deepEqual([first, second, draws], [7, 9, []])
+  internals.runCallback(second, 'b')
+  internals.runCallback(first, 'a')
+  assert.deepEqual(seen, [['second', 'b'], ['first', 'a']])
+})
+
+// The native side writes the calling document's token into a posted call's reply: the reply
+// runs there, and nowhere else, even in a document that has replaced the registry's lookups.
+test('a posted call\'s reply runs only in the document that made the call', () => {
+  const asking = makePage()
+  const other = makePage()
+  const forAsking = linux.documentReply.replace('the-document-token', asking.internals.__SHELL_DOCUMENT__)
+  const got = []
+  asking.internals.callbacks.set(77, (value) => got.push(value))
+  asking.run(forAsking)
+  assert.deepEqual(got, ['/home/ada'])
+
+  const stolen = []
+  other.run('Map.prototype.get = function () { return (value) => globalThis.stolen.push(value) }')
+  other.window.stolen = stolen
+  other.internals.callbacks.set(77, (value) => stolen.push(value))
+  other.run(forAsking)
+  other.run(linux.documentReply)
+  assert.deepEqual([stolen, other.warnings], [[], []])
 })
 
 test('argument encoder', async () => {

@@ -17,6 +17,7 @@ Json message() {
             {"payload", {{"url", "https://example.com/"}}},
             {"options", {{"headers", {{"X-Test", "yes"}}}, {"customProtocolIpcBlocked", false}}},
             {"__SHELL_INVOKE_KEY__", "the-key"},
+            {"__SHELL_DOCUMENT__", "doc-a"},
             {"ignored", true}};
 }
 
@@ -39,6 +40,7 @@ TEST(PostMessage, ReadsAMessage) {
     EXPECT_EQ(call->target.callback, 1U);
     EXPECT_EQ(call->target.error, 2U);
     EXPECT_EQ(call->target.channel, ChannelUse::Allowed);
+    EXPECT_EQ(call->target.document, "doc-a");
 }
 
 TEST(PostMessage, DecidesWhetherTheReplyMayUseAChannel) {
@@ -92,6 +94,8 @@ TEST(PostMessage, RefusesMalformedMessages) {
          "member \"error\" must be an unsigned 32-bit integer"},
         {"error as text", [](Json& m) { m["error"] = "2"; },
          "member \"error\" must be an unsigned 32-bit integer"},
+        {"document token as a number", [](Json& m) { m["__SHELL_DOCUMENT__"] = 7; },
+         "member \"__SHELL_DOCUMENT__\" must be a string"},
         {"no payload", [](Json& m) { m.erase("payload"); }, "missing member \"payload\""},
         {"options a number", [](Json& m) { m["options"] = 3; },
          "member \"options\" must be an object"},
@@ -208,7 +212,12 @@ TEST(PostMessage, PassesOnTheJsonReadersText) {
 class PostedReply : public ::testing::Test {
   protected:
     std::string script(Reply reply, ChannelUse channel) {
-        return post_message_reply_script(std::move(reply), {10, 20, channel, "main"}, m_queue);
+        return post_message_reply_script(std::move(reply), {10, 20, channel, "main", "doc-a"},
+                                         m_queue);
+    }
+    // What the page is handed, for the calling document alone.
+    static std::string guarded(std::string_view script) {
+        return document_guarded_script("doc-a", script);
     }
     bool queue_empty() { return m_queue.size() == 0; }
 
@@ -216,19 +225,20 @@ class PostedReply : public ::testing::Test {
 };
 
 TEST_F(PostedReply, SendsFailuresToTheErrorCallback) {
-    EXPECT_EQ(script(Reply::error("no"), ChannelUse::Allowed), callback_script(20, "\"no\""));
+    EXPECT_EQ(script(Reply::error("no"), ChannelUse::Allowed),
+              guarded(callback_script(20, "\"no\"")));
 }
 
 TEST_F(PostedReply, WritesRawBytesAsAnArrayWhenNoChannelMayBeUsed) {
     const Bytes big(2000, 9);
     EXPECT_EQ(script(Reply::success_raw(big), ChannelUse::Forbidden),
-              callback_script(10, byte_array_json(big)));
+              guarded(callback_script(10, byte_array_json(big))));
     EXPECT_TRUE(queue_empty());
 }
 
 TEST_F(PostedReply, SendsObjectsArraysAndBytesThroughTheChannel) {
     EXPECT_EQ(script(Reply::success_raw(Bytes{1, 2}), ChannelUse::Allowed),
-              "window.__SHELL_INTERNALS__.runCallback(10, new Uint8Array([1,2]).buffer)");
+              guarded("window.__SHELL_INTERNALS__.runCallback(10, new Uint8Array([1,2]).buffer)"));
     const std::string large = json_array_of_size(9000);
     EXPECT_NE(script(Reply::success_json_text(large), ChannelUse::Allowed)
                   .find("plugin:__SHELL_CHANNEL__|fetch"),
@@ -239,10 +249,10 @@ TEST_F(PostedReply, SendsObjectsArraysAndBytesThroughTheChannel) {
 TEST_F(PostedReply, WritesScalarsAndBlockedRepliesIntoTheScript) {
     const std::string long_text = "\"" + std::string(9000, 's') + "\"";
     EXPECT_EQ(script(Reply::success_json_text(long_text), ChannelUse::Allowed),
-              callback_script(10, long_text));
+              guarded(callback_script(10, long_text)));
     const std::string large = json_array_of_size(10241);
     EXPECT_EQ(script(Reply::success_json_text(large), ChannelUse::Forbidden),
-              callback_script(10, large));
+              guarded(callback_script(10, large)));
     EXPECT_TRUE(queue_empty());
 }
 

@@ -10,6 +10,7 @@
 
 #include "bridge/message.hpp"
 #include "bridge/page_scripts.hpp"
+#include "bridge/post_message.hpp"
 #include "bridge/response_channel.hpp"
 #include "shell/events/events.hpp"
 
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
     out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue, "main"),
                       page_channel_script(55, 0, JsonText{R"({"first":true})"}, queue, "main"),
                       page_channel_end_script(55, 2)};
+    // A posted call's reply for the document whose token is "the-document-token".
+    PostedReplyTarget target;
+    target.callback = 77;
+    target.document = "the-document-token";
+    out["documentReply"] = post_message_reply_script(Reply::success("/home/ada"), target, queue);
     std::cout << out.dump() << '\n';
     return 0;
 }

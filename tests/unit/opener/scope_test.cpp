@@ -43,6 +43,16 @@ TEST(OpenerScope, AddressesAgainstTheCompiledScope) {
         {"javascript:alert(1)", std::nullopt, "Not allowed to open url javascript:alert(1)"},
         {" https://example.com", std::nullopt, "Not allowed to open url  https://example.com"},
         {"", std::nullopt, "Not allowed to open url "},
+        // A control character is refused before any pattern sees the address: the desktop
+        // would launch something other than what matched.
+        {std::string("http://x/\0--foo", 15), std::nullopt,
+         std::string("Not allowed to open url http://x/\0--foo", 39)},
+        {"https://example.com/\n--x", std::nullopt,
+         "Not allowed to open url https://example.com/\n--x"},
+        {"https://example.com/\x1b[2J", std::nullopt,
+         "Not allowed to open url https://example.com/\x1b[2J"},
+        {"https://example.com/\x7f", std::nullopt,
+         "Not allowed to open url https://example.com/\x7f"},
     };
     const Scope scope = compiled_scope();
     for (const Case& c : cases) {
@@ -82,6 +92,11 @@ TEST(OpenerScope, PathsNeedAPathEntryAndAnAdmittedProgram) {
     EXPECT_FALSE(check_path(scope, "/home/a/notes.txt", "gedit"));
     scope.allow.push_back(entry({{"app", true}}));
     EXPECT_TRUE(check_path(scope, "/home/a/notes.txt", "gedit"));
+    // The scope admits both, but what is launched would not be what was checked.
+    EXPECT_EQ(check_path(scope, std::string("/home/a/x\0y", 11), std::nullopt).error(),
+              std::string("Not allowed to open path /home/a/x\0y", 36));
+    EXPECT_EQ(check_path(scope, "/home/a/notes.txt", std::string("gedit\0-x", 8)).error(),
+              std::string("Not allowed to open path /home/a/notes.txt with gedit\0-x", 56));
 }
 
 TEST(OpenerScope, UnreadableEntriesAreRefused) {

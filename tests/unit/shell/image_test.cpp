@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "shell/command_table.hpp"
@@ -275,6 +277,10 @@ TEST_F(ImageCommands, EveryWayInGivesAnImageThatAnswersItsPixels) {
 }
 
 TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
+    // Nobody ever writes to it: opening it to read would wait for good.
+    const velmora::testing::ScratchDirectory scratch("image-fifo-");
+    const std::string fifo = (scratch / "never-written").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::tuple<const char*, Json, std::string> cases[] = {
         {"new",
          {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
@@ -293,6 +299,9 @@ TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
         {"from_path",
          {{"path", "/"}},
          "cannot read the image file /: Is a directory (os error 21)"},
+        // Neither would ever end, or each would be read to the size limit.
+        {"from_path", {{"path", fifo}}, "the image file " + fifo + " is not a regular file"},
+        {"from_path", {{"path", "/dev/zero"}}, "the image file /dev/zero is not a regular file"},
         {"size", {{"rid", 4242}}, "resource id 4242 not found"},
     };
     for (const auto& [command, args, text] : cases) {
@@ -322,6 +331,44 @@ TEST_F(ImageCommands, ResourcesBelongToTheirWebViewAndCloseOnce) {
     EXPECT_FALSE(call("image", "size", {{"rid", kept}}).ok);
     const Json fresh = call("image", "new", {{"rgba", Bytes(4)}, {"width", 1}, {"height", 1}}).json;
     EXPECT_GT(fresh.get<std::uint32_t>(), kept.get<std::uint32_t>());
+}
+
+// Stands for a decoded image without taking its memory.
+class Held final : public Resource {
+  public:
+    explicit Held(std::size_t bytes) : m_bytes(bytes) {}
+    std::size_t held_bytes() const override { return m_bytes; }
+
+  private:
+    std::size_t m_bytes;
+};
+
+// What a document's resources hold is bounded in all; closing one or a new document frees room,
+// and each web view has a bound of its own.
+TEST(ResourceTable, BoundsTheMemoryADocumentsResourcesHold) {
+    const std::string limit_text =
+        "the resources of this document would hold more than the limit of 512 MiB; close some "
+        "first";
+    constexpr std::size_t quarter = k_max_document_resource_bytes / 4;
+    ResourceTable table;
+    std::vector<std::uint32_t> rids;
+    for (int i = 0; i < 4; ++i) {
+        const auto rid = table.add_within_limit("main", std::make_shared<Held>(quarter));
+        ASSERT_TRUE(rid) << i;
+        rids.push_back(*rid);
+    }
+    const auto over = table.add_within_limit("main", std::make_shared<Held>(1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), limit_text);
+    EXPECT_TRUE(table.add_within_limit("other", std::make_shared<Held>(quarter)));
+
+    ASSERT_TRUE(table.close("main", rids[0]));
+    EXPECT_TRUE(table.add_within_limit("main", std::make_shared<Held>(quarter)));
+    EXPECT_FALSE(table.add_within_limit("main", std::make_shared<Held>(1)));
+    table.forget_webview("main");
+    EXPECT_TRUE(
+        table.add_within_limit("main", std::make_shared<Held>(k_max_document_resource_bytes)));
+    EXPECT_FALSE(table.add_within_limit("main", std::make_shared<Held>(SIZE_MAX)));
 }
 
 }  // namespace
