@@ -49,6 +49,7 @@ bool pump_until(const bool& done) {
             return false;
         }
         if (got < 0) return false;
+        if (translate_menu_accelerator(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -237,6 +238,7 @@ int Win32Host::run(std::function<void()> ready) {
     post(std::move(ready));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (translate_menu_accelerator(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
