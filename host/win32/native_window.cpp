@@ -146,6 +146,14 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 state->menu_bar->activate(LOWORD(wparam)))
                 return 0;
             break;
+        case WM_ERASEBKGND:
+            // Seen where the web view does not cover the window, as while it starts.
+            if (state->background) {
+                const RECT rect = client_rect(hwnd);
+                FillRect(reinterpret_cast<HDC>(wparam), &rect, state->background);
+                return 1;
+            }
+            break;
         case WM_CLOSE:
             request_close(*state);
             return 0;
@@ -320,6 +328,11 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
         state.fixed_theme = *record.theme == manifest::Theme::Dark ? Theme::Dark : Theme::Light;
     }
     apply_frame_theme(state);
+    if (record.background_color) {
+        // A Win32 window has no alpha of its own: the colour is drawn opaque.
+        const auto& color = *record.background_color;
+        state.background = CreateSolidBrush(RGB(color.red, color.green, color.blue));
+    }
     if (record.content_protected) SetWindowDisplayAffinity(hwnd, WDA_MONITOR);
     if (record.always_on_bottom)
         SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

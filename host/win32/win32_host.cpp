@@ -72,6 +72,7 @@ Status create_data_folder(const std::string& folder) {
 WindowState::~WindowState() {
     webview.reset();
     if (icon) DestroyIcon(icon);
+    if (background) DeleteObject(background);
 }
 
 Win32Host::Win32Host(bool runtime_available, HWND task_window)

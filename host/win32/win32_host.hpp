@@ -75,7 +75,8 @@ struct WindowState {
     class Win32Host* host = nullptr;
     std::string label;
     HWND hwnd = nullptr;
-    HICON icon = nullptr;  // owned; the window shows it as its small and large icon
+    HICON icon = nullptr;         // owned; the window shows it as its small and large icon
+    HBRUSH background = nullptr;  // owned; the record's background colour, if it gives one
     bool closable = true;
     // The content area's size limits from the window record, in logical pixels.
     struct Limits {

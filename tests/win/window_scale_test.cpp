@@ -118,5 +118,23 @@ TEST_F(WindowScale, TheFrameFollowsTheSystemThemeUnlessTheRecordNamesOne) {
     }
 }
 
+TEST_F(WindowScale, TheRecordsBackgroundColourFillsTheWindow) {
+    manifest::WindowRecord record;
+    record.background_color = manifest::Color{10, 200, 30, 128};
+    HWND hwnd = create(record);
+    ASSERT_NE(hwnd, nullptr);
+    // The window paints its background into a bitmap of our own.
+    HDC screen = GetDC(nullptr);
+    HDC canvas = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(canvas, bitmap);
+    EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0), 1);
+    EXPECT_EQ(GetPixel(canvas, 3, 3), RGB(10, 200, 30));
+    SelectObject(canvas, previous);
+    DeleteObject(bitmap);
+    DeleteDC(canvas);
+}
+
 }  // namespace
 }  // namespace velmora::host::win32
