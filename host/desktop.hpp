@@ -20,8 +20,9 @@ class Desktop {
     // Starts `program` (a path, or a name looked up on the search path) with `target` as its
     // one argument, never through a shell.
     virtual Status open_with(const std::string& program, const std::string& target) = 0;
-    // Shows the items, all in one folder, selected in the file manager.
-    virtual ShowOutcome show_items(const std::vector<std::string>& paths) = 0;
+    // Shows the items, all in one folder, selected in the file manager. A failure ends the
+    // reveal with its text; `Failed` is a file manager that answered but did not show them.
+    virtual Result<ShowOutcome> show_items(const std::vector<std::string>& paths) = 0;
 };
 
 }  // namespace velmora::host

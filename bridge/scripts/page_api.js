@@ -675,7 +675,8 @@
       return new Window(currentLabels().window, { skip: true })
     }
     static async getAll() {
-      return (await windowCall('get_all_windows')).map((label) => new Window(label, { skip: true }))
+      const labels = mocked.windows ? mocked.windows.all : await windowCall('get_all_windows')
+      return labels.map((label) => new Window(label, { skip: true }))
     }
     static async getByLabel(label) {
       return (await Window.getAll()).find((w) => w.label === label) ?? null
@@ -971,6 +972,11 @@
   // ---- webview ----
 
   const webviewCall = plugin('webview')
+  // Mocked windows each hold one web view of the same label.
+  const allWebviews = async () =>
+    mocked.windows
+      ? mocked.windows.all.map((label) => ({ label, windowLabel: label }))
+      : webviewCall('get_all_webviews')
 
   class Webview {
     constructor(window, label, options = {}) {
@@ -988,7 +994,7 @@
       return new Webview(new Window(labels.window, { skip: true }), labels.webview, { skip: true })
     }
     static async getAll() {
-      return (await webviewCall('get_all_webviews')).map(
+      return (await allWebviews()).map(
         (w) => new Webview(new Window(w.windowLabel, { skip: true }), w.label, { skip: true })
       )
     }
@@ -1040,8 +1046,9 @@
     clearAllBrowsingData() {
       return this._set('clear_all_browsing_data')
     }
+    // Drags are events of the window the web view is in.
     onDragDropEvent(handler) {
-      return Window.prototype.onDragDropEvent.call(this, handler)
+      return new Window(this.window.label, { skip: true }).onDragDropEvent(handler)
     }
   }
   Object.assign(Webview.prototype, targetedEvents('Webview'))
@@ -1067,7 +1074,7 @@
       return new WebviewWindow(currentLabels().window, { skip: true })
     }
     static async getAll() {
-      return (await webviewCall('get_all_webviews')).map((w) => new WebviewWindow(w.label, { skip: true }))
+      return (await allWebviews()).map((w) => new WebviewWindow(w.label, { skip: true }))
     }
     static async getByLabel(label) {
       return (await WebviewWindow.getAll()).find((w) => w.label === label) ?? null
@@ -1104,7 +1111,8 @@
     mockIPC(handler) {
       mocked.ipc = handler
     },
-    // Makes the page API believe it lives in window `current`; `others` are further labels.
+    // Makes the page API believe it lives in window `current`, among the windows `others` (each
+    // with one web view of its label), without asking the shell.
     mockWindows(current, ...others) {
       mocked.windows = { current, all: [current, ...others] }
     },

@@ -68,7 +68,7 @@ Status GtkDesktop::open_with(const std::string& program, const std::string& targ
     return Ok{};
 }
 
-GtkDesktop::ShowOutcome GtkDesktop::show_items(const std::vector<std::string>& paths) {
+Result<GtkDesktop::ShowOutcome> GtkDesktop::show_items(const std::vector<std::string>& paths) {
     GErrorPtr failure;
     auto bus = GObjectPtr<GDBusConnection>::adopt(
         g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, failure.out()));

@@ -9,7 +9,7 @@ class GtkDesktop final : public Desktop {
   public:
     Status open_default(const std::string& target) override;
     Status open_with(const std::string& program, const std::string& target) override;
-    ShowOutcome show_items(const std::vector<std::string>& paths) override;
+    Result<ShowOutcome> show_items(const std::vector<std::string>& paths) override;
 };
 
 }  // namespace velmora::host::gtk

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "host/win32/dpi.hpp"
 #include "host/win32/wide_text.hpp"
 #include "host/win32/win32_host.hpp"
 
@@ -55,6 +56,21 @@ void report_simple(const WindowState& state, WindowEvent::Kind kind) {
     state.report(event);
 }
 
+void apply_frame_theme(WindowState& state) {
+    const Theme theme = state.fixed_theme.value_or(system_theme());
+    const BOOL dark = theme == Theme::Dark;
+    state.dark_frame = dark;
+    DwmSetWindowAttribute(state.hwnd, k_dark_mode_attribute, &dark, sizeof dark);
+}
+
+// What the frame adds to the content area's size at this DPI.
+SIZE frame_size(HWND hwnd, UINT dpi) {
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 // The user or the system asks to close: the page decides when it listens for the request.
 void request_close(WindowState& state) {
     if (state.hooks.hold_close && state.hooks.hold_close(state.label)) return;
@@ -83,18 +99,18 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             if (LOWORD(wparam) != WA_INACTIVE && state->webview) state->webview->focus();
             return 0;
         case WM_GETMINMAXINFO: {
-            // Size limits apply to the content area; the frame is added here.
+            // Size limits are logical and apply to the content area; the frame is added here.
             auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
             const auto& limits = state->limits;
-            RECT frame{0, 0, 0, 0};
-            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                               FALSE, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
-            const LONG extra_width = frame.right - frame.left;
-            const LONG extra_height = frame.bottom - frame.top;
-            if (limits.min_width) info->ptMinTrackSize.x = *limits.min_width + extra_width;
-            if (limits.min_height) info->ptMinTrackSize.y = *limits.min_height + extra_height;
-            if (limits.max_width) info->ptMaxTrackSize.x = *limits.max_width + extra_width;
-            if (limits.max_height) info->ptMaxTrackSize.y = *limits.max_height + extra_height;
+            const UINT dpi = GetDpiForWindow(hwnd);
+            const SIZE extra = frame_size(hwnd, dpi);
+            const auto physical = [&](LONG logical) {
+                return static_cast<LONG>(std::lround(logical * scale_of(dpi)));
+            };
+            if (limits.min_width) info->ptMinTrackSize.x = physical(*limits.min_width) + extra.cx;
+            if (limits.min_height) info->ptMinTrackSize.y = physical(*limits.min_height) + extra.cy;
+            if (limits.max_width) info->ptMaxTrackSize.x = physical(*limits.max_width) + extra.cx;
+            if (limits.max_height) info->ptMaxTrackSize.y = physical(*limits.max_height) + extra.cy;
             return 0;
         }
         case WM_DPICHANGED: {
@@ -104,7 +120,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                          SWP_NOZORDER | SWP_NOACTIVATE);
             WindowEvent event;
             event.kind = WindowEvent::Kind::ScaleChanged;
-            event.scale_factor = HIWORD(wparam) / 96.0;
+            event.scale_factor = scale_of(HIWORD(wparam));
             const RECT rect = client_rect(hwnd);
             event.size = {rect.right - rect.left, rect.bottom - rect.top};
             state->report(event);
@@ -113,6 +129,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_SETTINGCHANGE:
             if (lparam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) ==
                                    L"ImmersiveColorSet") {
+                if (!state->fixed_theme) apply_frame_theme(*state);
                 const Theme theme = system_theme();
                 if (theme != state->reported_theme) {
                     state->reported_theme = theme;
@@ -121,6 +138,20 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                     event.theme = theme;
                     state->report(event);
                 }
+            }
+            break;
+        case WM_COMMAND:
+            // A menu item (0) or an accelerator (1) of the window's menu bar.
+            if (lparam == 0 && HIWORD(wparam) <= 1 && state->menu_bar &&
+                state->menu_bar->activate(LOWORD(wparam)))
+                return 0;
+            break;
+        case WM_ERASEBKGND:
+            // Seen where the web view does not cover the window, as while it starts.
+            if (state->background) {
+                const RECT rect = client_rect(hwnd);
+                FillRect(reinterpret_cast<HDC>(wparam), &rect, state->background);
+                return 1;
             }
             break;
         case WM_CLOSE:
@@ -145,8 +176,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-bool register_class() {
-    static const bool registered = [] {
+ATOM register_class() {
+    static const ATOM registered = [] {
         WNDCLASSEXW window_class{};
         window_class.cbSize = sizeof window_class;
         window_class.style = CS_HREDRAW | CS_VREDRAW;
@@ -155,7 +186,7 @@ bool register_class() {
         window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         window_class.lpszClassName = k_window_class;
-        return RegisterClassExW(&window_class) != 0;
+        return RegisterClassExW(&window_class);
     }();
     return registered;
 }
@@ -218,11 +249,14 @@ DWORD window_ex_style(const manifest::WindowRecord& record) {
     return style;
 }
 
-// The monitor that holds the given position, or the primary one.
-RECT work_area(const manifest::WindowRecord& record) {
+// The monitor the window opens on: the one that holds the given position, or the primary one.
+HMONITOR first_monitor(const manifest::WindowRecord& record) {
     POINT point{0, 0};
     if (record.x && record.y) point = {static_cast<LONG>(*record.x), static_cast<LONG>(*record.y)};
-    HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY);
+    return MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY);
+}
+
+RECT work_area(HMONITOR monitor) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     GetMonitorInfoW(monitor, &info);
@@ -230,6 +264,12 @@ RECT work_area(const manifest::WindowRecord& record) {
 }
 
 }  // namespace
+
+WindowState* window_state_of(HWND hwnd) {
+    const ATOM ours = register_class();
+    if (ours == 0 || GetClassLongPtrW(hwnd, GCW_ATOM) != ours) return nullptr;
+    return state_of(hwnd);
+}
 
 Theme system_theme() {
     DWORD light = 1;
@@ -249,16 +289,19 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
 
     const DWORD style = window_style(record);
     const DWORD ex_style = window_ex_style(record);
-    // The record's size is the content area's: the frame comes on top.
-    RECT frame{0, 0, static_cast<LONG>(std::lround(record.width)),
-               static_cast<LONG>(std::lround(record.height))};
-    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+    // The record's size is the content area's, in logical pixels of the monitor the window opens
+    // on: the frame, at that monitor's DPI, comes on top.
+    const HMONITOR monitor = first_monitor(record);
+    const UINT dpi = monitor_dpi(monitor);
+    RECT frame{0, 0, static_cast<LONG>(std::lround(record.width * scale_of(dpi))),
+               static_cast<LONG>(std::lround(record.height * scale_of(dpi)))};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
     if (record.center) {
-        const RECT area = work_area(record);
+        const RECT area = work_area(monitor);
         x = area.left + (area.right - area.left - width) / 2;
         y = area.top + (area.bottom - area.top - height) / 2;
     } else if (record.x && record.y) {
@@ -282,8 +325,13 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
         state.closable = false;
     }
     if (record.theme) {
-        const BOOL dark = *record.theme == manifest::Theme::Dark;
-        DwmSetWindowAttribute(hwnd, k_dark_mode_attribute, &dark, sizeof dark);
+        state.fixed_theme = *record.theme == manifest::Theme::Dark ? Theme::Dark : Theme::Light;
+    }
+    apply_frame_theme(state);
+    if (record.background_color) {
+        // A Win32 window has no alpha of its own: the colour is drawn opaque.
+        const auto& color = *record.background_color;
+        state.background = CreateSolidBrush(RGB(color.red, color.green, color.blue));
     }
     if (record.content_protected) SetWindowDisplayAffinity(hwnd, WDA_MONITOR);
     if (record.always_on_bottom)

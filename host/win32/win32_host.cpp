@@ -49,6 +49,7 @@ bool pump_until(const bool& done) {
             return false;
         }
         if (got < 0) return false;
+        if (translate_menu_accelerator(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -71,6 +72,7 @@ Status create_data_folder(const std::string& folder) {
 WindowState::~WindowState() {
     webview.reset();
     if (icon) DestroyIcon(icon);
+    if (background) DeleteObject(background);
 }
 
 Win32Host::Win32Host(bool runtime_available, HWND task_window)
@@ -237,6 +239,7 @@ int Win32Host::run(std::function<void()> ready) {
     post(std::move(ready));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (translate_menu_accelerator(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

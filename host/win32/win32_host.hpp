@@ -13,6 +13,7 @@
 #include "host/host.hpp"
 #include "host/win32/webview2_binding.hpp"
 #include "host/win32/win32_desktop.hpp"
+#include "host/win32/win32_menus.hpp"
 
 namespace velmora::host::win32 {
 
@@ -74,9 +75,10 @@ struct WindowState {
     class Win32Host* host = nullptr;
     std::string label;
     HWND hwnd = nullptr;
-    HICON icon = nullptr;  // owned; the window shows it as its small and large icon
+    HICON icon = nullptr;         // owned; the window shows it as its small and large icon
+    HBRUSH background = nullptr;  // owned; the record's background colour, if it gives one
     bool closable = true;
-    // The content area's size limits from the window record, in pixels.
+    // The content area's size limits from the window record, in logical pixels.
     struct Limits {
         std::optional<LONG> min_width, min_height, max_width, max_height;
     } limits;
@@ -84,9 +86,13 @@ struct WindowState {
     bool fullscreen = false;
     LONG_PTR windowed_style = 0;
     RECT windowed_rect{};
+    // The frame's theme: the record's, or the system's (followed as it changes) when it has none.
+    std::optional<Theme> fixed_theme;
+    bool dark_frame = false;
     WebViewHooks hooks;
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
+    std::unique_ptr<NativeMenu> menu_bar;
 
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
@@ -108,6 +114,7 @@ class Win32Host final : public Host {
     std::vector<std::string> window_labels() const override;
     bool on_loop_thread() const override;
     Desktop& desktop() override { return m_desktop; }
+    Menus* menus() override { return &m_menus; }
     int run(std::function<void()> ready) override;
 
     // Called by the window procedure when a window has been destroyed.
@@ -123,6 +130,10 @@ class Win32Host final : public Host {
     std::deque<std::function<void()>> m_tasks;
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     Win32Desktop m_desktop;
+    Win32Menus m_menus{[this](const std::string& label) -> WindowState* {
+        auto found = m_windows.find(label);
+        return found == m_windows.end() ? nullptr : found->second.get();
+    }};
 };
 
 // Parts of window creation, one file each.
@@ -131,6 +142,8 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
 // Shows a created window as its record asks (visible, focused, maximized, fullscreen).
 void show_native_window(WindowState& state, const manifest::WindowRecord& record);
 void show_missing_runtime_dialog();
+// The record of one of the backend's own windows; nullptr for any other window.
+WindowState* window_state_of(HWND hwnd);
 // The system's light or dark preference for applications.
 Theme system_theme();
 

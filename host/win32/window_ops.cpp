@@ -1,6 +1,7 @@
 // The host::Window operations on a Win32 window.
 #include <windows.h>
 
+#include "host/win32/dpi.hpp"
 #include "host/win32/wide_text.hpp"
 #include "host/win32/win32_host.hpp"
 
@@ -20,8 +21,7 @@ std::optional<Monitor> describe(HMONITOR handle) {
     monitor.position = {info.rcMonitor.left, info.rcMonitor.top};
     monitor.size = {info.rcMonitor.right - info.rcMonitor.left,
                     info.rcMonitor.bottom - info.rcMonitor.top};
-    // The executable declares no DPI awareness: the system scales it, and it sees 96 DPI.
-    monitor.scale_factor = 1.0;
+    monitor.scale_factor = scale_of(monitor_dpi(handle));
     return monitor;
 }
 
@@ -62,7 +62,7 @@ PhysicalPosition NativeWindow::outer_position() const {
 }
 
 double NativeWindow::scale_factor() const {
-    return 1.0;
+    return scale_of(GetDpiForWindow(m_state.hwnd));
 }
 
 bool NativeWindow::is_focused() const {
@@ -140,8 +140,9 @@ void NativeWindow::toggle_maximize() {
 
 void NativeWindow::set_inner_size(PhysicalSize size) {
     RECT frame{0, 0, size.width, size.height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(style(m_state.hwnd)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(m_state.hwnd, GWL_EXSTYLE)));
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(style(m_state.hwnd)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(m_state.hwnd, GWL_EXSTYLE)),
+                             GetDpiForWindow(m_state.hwnd));
     SetWindowPos(m_state.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

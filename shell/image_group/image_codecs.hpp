@@ -1,7 +1,6 @@
 #pragma once
-// The PNG and JPEG decoders behind decode_image: libpng and libjpeg-turbo where the build has
-// them, a clear refusal where it does not (the Windows cross build, for which Debian ships
-// neither).
+// The PNG and JPEG decoders behind decode_image: libpng and libjpeg-turbo, or on Windows the
+// system's Imaging Component. Each checks the dimensions before it allocates any pixels.
 #include <cstdint>
 #include <span>
 

@@ -5,11 +5,20 @@
 #include <vector>
 
 namespace velmora::shell {
+namespace {
+
+// Checked before anything is recorded: a menu that could not be shown holds no place.
+Failure no_menus() {
+    return fail("menus are not available on this platform");
+}
+
+}  // namespace
 
 Result<std::shared_ptr<MenuObject>> MenuBars::set_window_menu(const std::string& window_label,
                                                               std::shared_ptr<MenuObject> menu,
                                                               const std::string& owner_webview) {
     if (!m_host.window(window_label)) return fail("window not found: " + window_label);
+    if (!m_host.menus()) return no_menus();
     std::shared_ptr<MenuObject> previous;
     if (auto found = m_window_menus.find(window_label); found != m_window_menus.end())
         previous = found->second.menu;
@@ -21,6 +30,7 @@ Result<std::shared_ptr<MenuObject>> MenuBars::set_window_menu(const std::string&
 
 Result<std::shared_ptr<MenuObject>> MenuBars::set_app_menu(std::shared_ptr<MenuObject> menu,
                                                            const std::string& owner_webview) {
+    if (!m_host.menus()) return no_menus();
     std::shared_ptr<MenuObject> previous = m_app_menu ? m_app_menu->menu : nullptr;
     m_app_menu = Shown{std::move(menu), owner_webview};
     const Status shown = show();
@@ -30,7 +40,7 @@ Result<std::shared_ptr<MenuObject>> MenuBars::set_app_menu(std::shared_ptr<MenuO
 
 Status MenuBars::show() {
     host::Menus* menus = m_host.menus();
-    if (!menus) return fail("menus are not available on this platform");
+    if (!menus) return no_menus();
     Status result = Ok{};
     const std::vector<std::string> labels = m_host.window_labels();
     // A window that is gone took its menu bar along.

@@ -14,7 +14,7 @@ IMAGE_SCN_MEM_READ = 0x40000000
 IMAGE_SCN_MEM_WRITE = 0x80000000
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "dwmapi.dll", "shell32.dll", "ole32.dll",
-    "oleaut32.dll", "comctl32.dll", "advapi32.dll", "shlwapi.dll", "bcrypt.dll",
+    "oleaut32.dll", "comctl32.dll", "advapi32.dll", "shlwapi.dll", "bcrypt.dll", "shcore.dll",
     "msvcrt.dll", "api-ms-win-crt-runtime-l1-1-0.dll",
 }
 
@@ -161,8 +161,15 @@ class Executable(unittest.TestCase):
         self.assertIn('processorArchitecture="*"', manifest)
         self.assertIn('language="*"', manifest)
         self.assertEqual(manifest.count("<dependency>"), 1)
-        for absent in ("dpiAware", "dpiAwareness", "requestedExecutionLevel"):
-            self.assertNotIn(absent, manifest)
+        self.assertNotIn("requestedExecutionLevel", manifest)
+
+    def test_manifest_declares_per_monitor_dpi_awareness(self):
+        manifest = self.resources[(RT_MANIFEST, 1)].decode("utf-8")
+        # Version 2 where the system has it; older systems read the first element.
+        self.assertRegex(manifest, r'<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/'
+                                   r'WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>')
+        self.assertRegex(manifest, r'<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/'
+                                   r'WindowsSettings">true/pm</dpiAware>')
 
     def test_installer_marker_section_says_nss(self):
         name, _, vsize, raddr, _, flags = self.image.section(".vbundle")

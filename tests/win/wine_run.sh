@@ -18,6 +18,13 @@ mkdir -p "$prefix"
         # A crash ends the program with its status instead of waiting in a dialog.
         wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
             </dev/null >/dev/null 2>&1 9>&-
+        # A prefix of its own may get a system DPI other than 96 (what winecfg's slider sets).
+        if [ -n "${VELMORA_WINE_LOGPIXELS:-}" ]; then
+            wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+                /d "$VELMORA_WINE_LOGPIXELS" /f </dev/null >/dev/null 2>&1 9>&-
+            wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+                /v LogPixels /t REG_DWORD /d "$VELMORA_WINE_LOGPIXELS" /f </dev/null >/dev/null 2>&1 9>&-
+        fi
         wineserver -w 9>&-
         touch "$prefix/.velmora-ready"
     fi

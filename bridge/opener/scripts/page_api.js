@@ -3,7 +3,8 @@
 ;(function () {
   const api = window.__SHELL__
   if (!api) return
-  const invoke = (command, args) => window.__SHELL_INTERNALS__.invoke(command, args)
+  // Through the page API's own invoke, so that its mocks answer these calls too.
+  const invoke = api.core.invoke
 
   const opener = Object.freeze({
     // `withProgram` names the program to open with; left out, the desktop's handler opens it.

@@ -233,6 +233,39 @@ test('mocks answer invoke in place of the shell until cleared', async () => {
   assert.equal(win.getCurrentWindow().label, 'main')
 })
 
+test('mocks reach every module, the opener included, and list the mocked windows', async () => {
+  const page = makePage()
+  const { mocks, opener, webview, webviewWindow, window: win } = page.api
+  const seen = []
+  mocks.mockIPC((cmd, payload) => seen.push([cmd, payload]))
+  mocks.mockWindows('second', 'third')
+  await opener.openUrl('https://example.com')
+  await opener.revealItemInDir('/tmp/a')
+  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [
+    ['plugin:opener|open_url', { url: 'https://example.com' }],
+    ['plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a'] }]
+  ])
+  const labels = (list) => Array.from(list, (w) => w.label)
+  assert.deepEqual(labels(await win.getAllWindows()), ['second', 'third'])
+  assert.deepEqual(labels(await webview.getAllWebviews()), ['second', 'third'])
+  assert.deepEqual(labels(await webviewWindow.getAllWebviewWindows()), ['second', 'third'])
+  assert.equal((await win.Window.getByLabel('third')).label, 'third')
+  assert.equal(page.calls.length, 0)
+})
+
+test("a web view's drag helper listens to the drags of its window", async () => {
+  const page = makePage({ 'plugin:event|listen': 5 })
+  const seen = []
+  await page.api.webview.getCurrentWebview().onDragDropEvent((e) => seen.push(e.payload))
+  const listens = page.calls.filter((c) => c.cmd === 'plugin:event|listen')
+  assert.equal(listens.length, 4)
+  for (const call of listens) assert.deepEqual(call.payload.target, { kind: 'Window', label: 'main' })
+  const drop = listens.find((c) => c.payload.event === page.api.event.ShellEvent.DRAG_DROP)
+  page.callbacks.get(drop.payload.handler)({ event: drop.payload.event, payload: { paths: ['/a'], position: { x: 1, y: 2 } } })
+  assert.equal(seen[0].type, 'drop')
+  assert.deepEqual(seen[0].paths, ['/a'])
+})
+
 test('a new window emits created or error to its own listeners', async () => {
   for (const [answer, expected] of [[null, 'shell://created'], [new Error('no'), 'shell://error']]) {
     const page = makePage({ 'plugin:webview|create_webview_window': answer })

@@ -23,7 +23,8 @@ function makePage({ withApi = true } = {}) {
       }
     }
   }
-  if (withApi) context.__SHELL__ = {}
+  // The page API's core module, whose invoke the opener's module calls.
+  if (withApi) context.__SHELL__ = { core: { invoke: context.__SHELL_INTERNALS__.invoke } }
   vm.createContext(context)
   vm.runInContext('var window = globalThis', context)
   vm.runInContext(source('link_handler'), context)

@@ -67,5 +67,13 @@ TEST_F(Reveal, AFileManagerThatFailsIsNotWorkedAround) {
     EXPECT_TRUE(desktop.opened().empty());
 }
 
+TEST_F(Reveal, AFailureToShowEndsTheCallWithItsText) {
+    desktop.outcome = fail("Failed to convert path 'a' to ITEMIDLIST");
+    EXPECT_EQ(reveal_items(desktop, {at("a/one"), at("b/three")}).error(),
+              "Failed to convert path 'a' to ITEMIDLIST");
+    EXPECT_EQ(desktop.shown().size(), 1u);
+    EXPECT_TRUE(desktop.opened().empty());
+}
+
 }  // namespace
 }  // namespace velmora::bridge::opener

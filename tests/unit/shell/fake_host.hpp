@@ -69,7 +69,7 @@ class FakeHost final : public host::Host {
     }
     bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread; }
     host::Desktop& desktop() override { return desktop_double; }
-    host::Menus* menus() override { return &menus_double; }
+    host::Menus* menus() override { return has_menus ? &menus_double : nullptr; }
     Status toggle_devtools(const std::string& webview) override {
         devtools_toggled.push_back(webview);
         return Ok{};
@@ -92,6 +92,7 @@ class FakeHost final : public host::Host {
     std::vector<Evaluated> evaluated;
     RecordingDesktop desktop_double;
     RecordingMenus menus_double;
+    bool has_menus = true;  // false: a backend without native menus
     std::vector<std::string> devtools_toggled;
     // Windows the commands can reach; none unless a test adds one.
     std::vector<std::unique_ptr<host::Window>> windows;

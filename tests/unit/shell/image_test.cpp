@@ -1,18 +1,17 @@
 // Images from pages: the decoders against small files made here (and cut or bent into hostile
 // ones), and the image and resources groups through their command tables.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <turbojpeg.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "shell/command_table.hpp"
 #include "shell/image_group/image_commands.hpp"
 #include "shell/image_group/image_decoder.hpp"
 #include "shell/resources/resources_commands.hpp"
+#include "tests/unit/shell/image_fixtures.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
 
@@ -26,34 +25,13 @@ using bridge::Json;
 const RgbaImage k_pixels{3, 2, {255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 255, 0,
                                 10,  20, 30, 40,  250, 240, 230, 220, 1, 2, 3,   4}};
 
-Bytes png_of(const RgbaImage& image) {
-    png_image info{};
-    info.version = PNG_IMAGE_VERSION;
-    info.width = static_cast<png_uint_32>(image.width);
-    info.height = static_cast<png_uint_32>(image.height);
-    info.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&info, nullptr, &size, 0, image.rgba.data(), 0, nullptr));
-    Bytes bytes(size);
-    EXPECT_TRUE(
-        png_image_write_to_memory(&info, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr));
-    bytes.resize(size);
-    return bytes;
-}
+using testing::png_of;
 
-Bytes jpeg_of(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {r, g, b});
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444,
-                          100, 0),
-              0);
-    Bytes bytes(out, out + size);
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
+Bytes jpeg_16x8() {
+    return Bytes(std::begin(testing::k_jpeg_16x8), std::end(testing::k_jpeg_16x8));
+}
+Bytes jpeg_8x8() {
+    return Bytes(std::begin(testing::k_jpeg_8x8), std::end(testing::k_jpeg_8x8));
 }
 
 void put_le(Bytes& bytes, std::uint32_t value, int width) {
@@ -105,7 +83,7 @@ TEST(ImageDecoder, PngRoundTripKeepsEveryPixel) {
 }
 
 TEST(ImageDecoder, JpegDecodesToOpaquePixels) {
-    auto decoded = decode_image(jpeg_of(16, 8, 200, 40, 90));
+    auto decoded = decode_image(jpeg_16x8());
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->width, 16);
     EXPECT_EQ(decoded->height, 8);
@@ -158,14 +136,14 @@ Bytes png_claiming(std::uint32_t width, std::uint32_t height) {
         png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
         png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
     }
-    const uLong crc = crc32(0, png.data() + 12, 17);
+    const std::uint32_t crc = testing::crc32_of(png.data() + 12, 17);
     for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     return png;
 }
 
 // A JPEG whose frame header claims another size.
 Bytes jpeg_claiming(std::uint16_t width, std::uint16_t height) {
-    Bytes jpeg = jpeg_of(8, 8, 1, 2, 3);
+    Bytes jpeg = jpeg_8x8();
     for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
             jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8),
@@ -180,7 +158,7 @@ Bytes jpeg_claiming(std::uint16_t width, std::uint16_t height) {
 
 TEST(ImageDecoder, HostileFilesFailWithATextAndNeverAllocateTheirClaims) {
     const Bytes png = png_of(k_pixels);
-    const Bytes jpeg = jpeg_of(8, 8, 1, 2, 3);
+    const Bytes jpeg = jpeg_8x8();
     Bytes ico_outside = ico_of({{3, png}});
     ico_outside[18] = 0xff;  // the image's offset, far past the end
     Bytes ico_many = ico_of({{3, png}});

@@ -267,6 +267,23 @@ TEST_F(MenuCommands, TheAppMenuServesWindowsWithoutTheirOwn) {
     EXPECT_EQ(call("set_as_app_menu", {{"rid", own[0]}}).second, app);
 }
 
+TEST_F(MenuCommands, ABackendWithoutMenusRefusesThemAndRecordsNothing) {
+    shell.host.has_menus = false;
+    const Json menu =
+        make("Menu", {{"items", {ref(make("MenuItem", {{"text", "Item"}}), "MenuItem")}}});
+    for (const char* command : {"set_as_window_menu", "set_as_app_menu"}) {
+        EXPECT_EQ(call(command, {{"rid", menu[0]}}),
+                  std::make_pair(false, Json("menus are not available on this platform")))
+            << command;
+    }
+    shell.host.has_menus = true;
+    shell.menu_bars.refresh();
+    EXPECT_TRUE(shell.host.menus_double.bars.empty());
+    // Nothing held either place.
+    EXPECT_TRUE(call("set_as_window_menu", {{"rid", menu[0]}}).second.is_null());
+    EXPECT_TRUE(call("set_as_app_menu", {{"rid", menu[0]}}).second.is_null());
+}
+
 TEST_F(MenuCommands, TheDefaultMenuHoldsTheUsualItems) {
     const Json menu = call("create_default").second;
     EXPECT_TRUE(call("set_as_window_menu", {{"rid", menu[0]}}).first);

@@ -10,7 +10,7 @@ namespace velmora::shell::testing {
 
 class RecordingDesktop final : public host::Desktop {
   public:
-    ShowOutcome outcome = ShowOutcome::Shown;
+    Result<ShowOutcome> outcome = ShowOutcome::Shown;
     Status open_result = Ok{};
 
     struct Opened {
@@ -29,7 +29,7 @@ class RecordingDesktop final : public host::Desktop {
         m_opened.push_back({program, target});
         return open_result;
     }
-    ShowOutcome show_items(const std::vector<std::string>& paths) override {
+    Result<ShowOutcome> show_items(const std::vector<std::string>& paths) override {
         std::lock_guard lock(m_mutex);
         m_shown.push_back(paths);
         return outcome;

@@ -1,0 +1,82 @@
+// On Windows the file system resolves the path itself (GetFinalPathNameByHandleW), so that a
+// failure carries the system's own message and number, as every other failure there does.
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+
+#include "support/canonical_path.hpp"
+
+namespace velmora {
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                        length);
+    return text;
+}
+
+std::string narrow(std::wstring_view utf16) {
+    if (utf16.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(),
+                        length, nullptr, nullptr);
+    return text;
+}
+
+std::string os_error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owned(buffer, LocalFree);
+    std::wstring_view message(buffer ? buffer : L"", buffer ? length : 0);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.remove_suffix(1);
+    const std::string text = message.empty() ? "error " + std::to_string(code) : narrow(message);
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+// The extended-length prefix stays only where the path needs it.
+std::wstring without_prefix(std::wstring path) {
+    constexpr std::wstring_view prefix = L"\\\\?\\";
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    if (path.size() >= MAX_PATH) return path;
+    if (path.starts_with(unc)) return L"\\\\" + path.substr(unc.size());
+    if (path.starts_with(prefix) && path.size() > prefix.size() + 1 &&
+        path[prefix.size() + 1] == L':')
+        return path.substr(prefix.size());
+    return path;
+}
+
+}  // namespace
+
+Result<std::string> canonical_path(const std::string& path) {
+    // No access asked for: the handle only names the file (a folder needs backup semantics).
+    HANDLE opened =
+        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return fail(os_error_text(GetLastError()));
+    const std::unique_ptr<void, HandleCloser> file(opened);
+    const DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0) return fail(os_error_text(GetLastError()));
+    std::wstring resolved(needed, L'\0');
+    const DWORD written =
+        GetFinalPathNameByHandleW(file.get(), resolved.data(), needed, FILE_NAME_NORMALIZED);
+    if (written == 0 || written >= needed) return fail(os_error_text(GetLastError()));
+    resolved.resize(written);
+    return narrow(without_prefix(std::move(resolved)));
+}
+
+}  // namespace velmora

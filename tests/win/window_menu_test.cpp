@@ -1,0 +1,183 @@
+// Native menus on a real window of the backend (under wine and Xvfb): the menu bar the core
+// describes is the window's (GetMenu), and a command message, an accelerator key or a pick in a
+// popup activates its item.
+#include <string>
+#include <vector>
+
+#include "host/win32/win32_menus.hpp"
+#include "tests/win/window_fixture.hpp"
+
+namespace velmora::host::win32 {
+namespace {
+
+using Kind = MenuNode::Kind;
+
+MenuNode item(Kind kind, std::string text, std::vector<std::string>& picked, std::string id) {
+    MenuNode node;
+    node.kind = kind;
+    node.text = std::move(text);
+    node.activated = [&picked, id] { picked.push_back(id); };
+    return node;
+}
+
+MenuNode submenu(std::string text, std::vector<MenuNode> children) {
+    MenuNode node;
+    node.kind = Kind::Submenu;
+    node.text = std::move(text);
+    node.children = std::move(children);
+    return node;
+}
+
+MenuNode standard(StandardItem which, std::string text) {
+    MenuNode node;
+    node.kind = Kind::Standard;
+    node.standard = which;
+    node.text = std::move(text);
+    return node;
+}
+
+std::wstring text_of(HMENU menu, UINT position) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+class WindowMenu : public testing::WindowFixture {
+  protected:
+    // File: Open (Ctrl+O), Reload (F5), Wrap (checked), a separator, Copy (Ctrl+C);
+    // More: a disabled item and one whose text holds "&".
+    std::vector<MenuNode> bar() {
+        MenuNode open = item(Kind::Item, "Open", picked, "open");
+        open.accelerator = Accelerator{true, false, false, false, "O"};
+        MenuNode reload = item(Kind::Item, "Reload", picked, "reload");
+        reload.accelerator = Accelerator{false, false, false, false, "F5"};
+        MenuNode wrap = item(Kind::Check, "Wrap", picked, "wrap");
+        wrap.checked = true;
+        MenuNode copy = standard(StandardItem::Copy, "Copy");
+        copy.accelerator = Accelerator{true, false, false, false, "C"};
+        MenuNode gone = item(Kind::Item, "Gone", picked, "gone");
+        gone.enabled = false;
+        return {submenu("File", {open, reload, wrap, standard(StandardItem::Separator, ""), copy}),
+                submenu("More", {gone, item(Kind::Item, "A & B", picked, "ab")})};
+    }
+    // Hands a key press to the message loop's accelerator step, as if typed in `target`.
+    bool press(HWND target, WORD key, bool control) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG message{target, WM_KEYDOWN, key, 0, 0, {}};
+        const bool translated = translate_menu_accelerator(message);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+        return translated;
+    }
+
+    std::vector<std::string> picked;
+};
+
+TEST_F(WindowMenu, TheBarIsTheWindowsMenuWithEveryKindOfItem) {
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    set_window_menu_bar(state, bar());
+
+    HMENU menu = GetMenu(hwnd);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    EXPECT_EQ(text_of(menu, 0), L"File");
+    EXPECT_EQ(text_of(menu, 1), L"More");
+    HMENU file = GetSubMenu(menu, 0);
+    HMENU more = GetSubMenu(menu, 1);
+    ASSERT_EQ(GetMenuItemCount(file), 5);
+    EXPECT_EQ(text_of(file, 0), L"Open\tCtrl+O");
+    EXPECT_EQ(text_of(file, 1), L"Reload\tF5");
+    EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(text_of(file, 4), L"Copy\tCtrl+C");
+    EXPECT_TRUE(GetMenuState(more, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(text_of(more, 1), L"A && B");
+
+    // A command message activates the item; a check item flips first.
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(GetMenuItemID(file, 0), 0), 0);
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(GetMenuItemID(file, 2), 0), 0);
+    EXPECT_EQ(picked, (std::vector<std::string>{"open", "wrap"}));
+    EXPECT_FALSE(GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED);
+
+    // Removing the bar takes it off the window.
+    set_window_menu_bar(state, std::nullopt);
+    EXPECT_EQ(GetMenu(hwnd), nullptr);
+}
+
+TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInside) {
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    set_window_menu_bar(state, bar());
+    // The web view's windows are children of the window.
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, hwnd,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(child, nullptr);
+
+    EXPECT_TRUE(press(hwnd, VK_F5, false));
+    EXPECT_TRUE(press(child, 'O', true));
+    EXPECT_FALSE(press(child, 'O', false));
+    // Editing keys stay with the page.
+    EXPECT_FALSE(press(child, 'C', true));
+    EXPECT_EQ(picked, (std::vector<std::string>{"reload", "open"}));
+
+    set_window_menu_bar(state, std::nullopt);
+    EXPECT_FALSE(press(hwnd, VK_F5, false));
+    EXPECT_EQ(picked.size(), 2u);
+}
+
+// While the popup's own message loop runs, a timer finds the menu's window and picks its first
+// item with the keyboard; it gives up (closing the menu) after about ten seconds.
+struct PopupDriver {
+    bool shown = false;
+    int ticks = 0;
+};
+PopupDriver* popup_driver = nullptr;
+
+void CALLBACK drive_popup(HWND, UINT, UINT_PTR, DWORD) {
+    if (popup_driver->shown) return;
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) {
+        popup_driver->shown = true;
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    } else if (++popup_driver->ticks > 500) {
+        EndMenu();
+    }
+}
+
+TEST_F(WindowMenu, APopupOpensAtThePositionAndReportsThePick) {
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    PopupDriver driver;
+    popup_driver = &driver;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, drive_popup);
+    const Status shown = popup_window_menu(
+        state,
+        {item(Kind::Item, "First", picked, "first"), item(Kind::Item, "Second", picked, "second")},
+        PhysicalPosition{20, 20});
+    KillTimer(nullptr, timer);
+    popup_driver = nullptr;
+    ASSERT_TRUE(shown) << shown.error();
+    EXPECT_TRUE(driver.shown);
+    EXPECT_EQ(picked, (std::vector<std::string>{"first"}));
+}
+
+TEST_F(WindowMenu, WindowsTheHostDoesNotKnowAreRefused) {
+    Menus* menus = state.host->menus();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->set_menu_bar("elsewhere", std::vector<MenuNode>{}).error(),
+              "window not found: elsewhere");
+    EXPECT_EQ(menus->popup("elsewhere", {}, std::nullopt).error(), "window not found: elsewhere");
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    // Hidden windows show no popup.
+    EXPECT_EQ(popup_window_menu(state, {}, std::nullopt).error(), "the window main is not shown");
+}
+
+}  // namespace
+}  // namespace velmora::host::win32

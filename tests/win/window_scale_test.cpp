@@ -1,0 +1,140 @@
+// Real Win32 windows of the backend under wine and Xvfb, at the DPI the wine prefix was given
+// (VELMORA_EXPECTED_DPI, 96 when unset): scale factors, sizes in logical and physical pixels, a
+// DPI change, and the frame's theme. The program carries the application's manifest, so its
+// DPI awareness is the one the manifest declares.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "tests/win/window_fixture.hpp"
+
+namespace velmora::host::win32 {
+namespace {
+
+UINT expected_dpi() {
+    const char* dpi = std::getenv("VELMORA_EXPECTED_DPI");
+    return dpi ? static_cast<UINT>(std::atoi(dpi)) : USER_DEFAULT_SCREEN_DPI;
+}
+
+LONG physical(double logical) {
+    return static_cast<LONG>(std::lround(logical * expected_dpi() / 96.0));
+}
+
+using WindowScale = testing::WindowFixture;
+
+TEST_F(WindowScale, TheManifestMakesTheProcessPerMonitorAware) {
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(GetDpiForSystem(), expected_dpi());
+}
+
+TEST_F(WindowScale, SizesAreLogicalAndAnswersPhysical) {
+    manifest::WindowRecord record;
+    record.width = 401;
+    record.height = 301;
+    record.min_width = 200;
+    record.min_height = 100;
+    HWND hwnd = create(record);
+    ASSERT_NE(hwnd, nullptr);
+    const double scale = expected_dpi() / 96.0;
+
+    EXPECT_DOUBLE_EQ(state.native.scale_factor(), scale);
+    EXPECT_EQ(state.native.inner_size(), (PhysicalSize{physical(401), physical(301)}));
+    const auto monitors = state.native.monitors();
+    ASSERT_FALSE(monitors.empty());
+    for (const Monitor& monitor : monitors) EXPECT_DOUBLE_EQ(monitor.scale_factor, scale);
+    ASSERT_TRUE(state.native.current_monitor());
+    EXPECT_DOUBLE_EQ(state.native.current_monitor()->scale_factor, scale);
+    ASSERT_TRUE(state.native.primary_monitor());
+    EXPECT_DOUBLE_EQ(state.native.primary_monitor()->scale_factor, scale);
+
+    // The frame at this DPI lies around the content area, and the limits scale with it.
+    const PhysicalSize outer = state.native.outer_size();
+    const PhysicalSize inner = state.native.inner_size();
+    MINMAXINFO limits{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, physical(200) + outer.width - inner.width);
+    EXPECT_EQ(limits.ptMinTrackSize.y, physical(100) + outer.height - inner.height);
+
+    // A size set by a command is physical.
+    state.native.set_inner_size({640, 480});
+    EXPECT_EQ(state.native.inner_size(), (PhysicalSize{640, 480}));
+}
+
+TEST_F(WindowScale, ADpiChangeTakesTheSuggestedFrameAndReportsTheNewScale) {
+    HWND hwnd = create(manifest::WindowRecord{});
+    ASSERT_NE(hwnd, nullptr);
+    const UINT dpi = expected_dpi() * 2;
+    RECT suggested{30, 40, 30 + 1000, 40 + 700};
+    events.clear();
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(state.native.outer_position(), (PhysicalPosition{30, 40}));
+    EXPECT_EQ(state.native.outer_size(), (PhysicalSize{1000, 700}));
+    std::vector<WindowEvent> scale_changes;
+    for (const WindowEvent& event : events)
+        if (event.kind == WindowEvent::Kind::ScaleChanged) scale_changes.push_back(event);
+    ASSERT_EQ(scale_changes.size(), 1u);
+    EXPECT_DOUBLE_EQ(scale_changes[0].scale_factor, dpi / 96.0);
+    EXPECT_EQ(scale_changes[0].size, state.native.inner_size());
+}
+
+// Sets the system's app theme as the Personalize settings do.
+void set_system_theme(Theme theme) {
+    const DWORD light = theme == Theme::Light ? 1 : 0;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER,
+                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                              L"AppsUseLightTheme", REG_DWORD, &light, sizeof light),
+              ERROR_SUCCESS);
+}
+
+TEST_F(WindowScale, TheFrameFollowsTheSystemThemeUnlessTheRecordNamesOne) {
+    struct Case {
+        std::optional<manifest::Theme> record;
+        bool dark_in_dark_system;
+        bool dark_in_light_system;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, false},
+        {manifest::Theme::Light, false, false},
+        {manifest::Theme::Dark, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record ? static_cast<int>(*c.record) : -1);
+        set_system_theme(Theme::Dark);
+        manifest::WindowRecord record;
+        record.theme = c.record;
+        WindowState window;
+        window.host = state.host;
+        auto created = create_native_window(record, window, icon, 32);
+        ASSERT_TRUE(created) << created.error();
+        EXPECT_EQ(window.dark_frame, c.dark_in_dark_system);
+        set_system_theme(Theme::Light);
+        SendMessageW(*created, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+        EXPECT_EQ(window.dark_frame, c.dark_in_light_system);
+        DestroyWindow(*created);
+    }
+}
+
+TEST_F(WindowScale, TheRecordsBackgroundColourFillsTheWindow) {
+    manifest::WindowRecord record;
+    record.background_color = manifest::Color{10, 200, 30, 128};
+    HWND hwnd = create(record);
+    ASSERT_NE(hwnd, nullptr);
+    // The window paints its background into a bitmap of our own.
+    HDC screen = GetDC(nullptr);
+    HDC canvas = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(canvas, bitmap);
+    EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0), 1);
+    EXPECT_EQ(GetPixel(canvas, 3, 3), RGB(10, 200, 30));
+    SelectObject(canvas, previous);
+    DeleteObject(bitmap);
+    DeleteDC(canvas);
+}
+
+}  // namespace
+}  // namespace velmora::host::win32
