@@ -21,7 +21,7 @@ packages=(
 for group in "$@"; do
     case "$group" in
         fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
-        win) packages+=(g++-mingw-w64-x86-64 wine wine64 icoutils util-linux) ;;
+        win) packages+=(g++-mingw-w64-x86-64 wine wine64 icoutils util-linux nsis osslsigncode openssl) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done
