@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need, and nothing else.
 # `install-deps.sh fuzz` adds Debian's clang and its libFuzzer runtime for the fuzz targets.
 # `install-deps.sh win` adds the Windows cross build: mingw-w64, wine to run its tests, icoutils
-# to inspect its resources, and Microsoft's WebView2 SDK restored from NuGet into build/deps.
+# to inspect its resources, nsis, osslsigncode and openssl to build and sign its installer, and
+# Microsoft's WebView2 SDK restored from NuGet into build/deps.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
