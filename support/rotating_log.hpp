@@ -15,9 +15,7 @@ class RotatingLog {
     // the line could not be written; the caller has nowhere better to report that.
     bool append(std::string_view line);
 
-    const std::filesystem::path& file() const {
-        return m_file;
-    }
+    const std::filesystem::path& file() const { return m_file; }
 
   private:
     std::filesystem::path m_file;

@@ -32,7 +32,7 @@ TEST(RotatingLog, CreatesItsFolderAndAppendsLinesInOrder) {
 }
 
 // Each case appends lines of the given length to a bound of 20 bytes and expects both files.
-TEST(RotatingLog, KeepsOneRotationAndNeverPassesTheBound) {
+TEST(RotatingLog, KeepsOneOlderFileWhenALineWouldPassTheBound) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -59,7 +59,9 @@ TEST(RotatingLog, KeepsOneRotationAndNeverPassesTheBound) {
         for (const std::string& line : c.lines) ASSERT_TRUE(log.append(line));
         EXPECT_EQ(contents(file), c.current);
         EXPECT_EQ(fs::exists(rotated_file(file)), !c.rotated.empty());
-        if (!c.rotated.empty()) EXPECT_EQ(contents(rotated_file(file)), c.rotated);
+        if (!c.rotated.empty()) {
+            EXPECT_EQ(contents(rotated_file(file)), c.rotated);
+        }
     }
 }
 
