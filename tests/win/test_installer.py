@@ -168,20 +168,6 @@ class Installer(unittest.TestCase):
         self.assertIn("Nothing was installed.", err)
         self.assert_nothing_installed()
 
-    def test_3_a_registered_runtime_is_found_without_a_download(self):
-        # Per machine (as the 32-bit registry view holds it on 64-bit Windows) and per user, in
-        # both registry views.
-        for key, view in (("HKLM\\SOFTWARE", 32), ("HKLM\\SOFTWARE", 64),
-                          ("HKCU\\Software", 32), ("HKCU\\Software", 64)):
-            with self.subTest(key=key, view=view):
-                self.set_runtime(None, None)
-                self.set_runtime(key, view)
-                status, err, requests = self.install(self.setup)
-                self.assertEqual(status, 0, err)
-                self.assertEqual(requests, [])
-                self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
-        self.set_runtime(None, None)
-
     def test_2_install_run_upgrade_and_uninstall(self):
         self.set_runtime("HKCU\\Software", 64)
         status, err, requests = self.install(self.setup)
@@ -246,6 +232,20 @@ class Installer(unittest.TestCase):
         self.assertFalse(os.path.exists(self.desktop_link))
         with open(planted) as f:
             self.assertEqual(f.read(), "the user's data")
+        self.set_runtime(None, None)
+
+    def test_3_a_registered_runtime_is_found_without_a_download(self):
+        # Per machine (as the 32-bit registry view holds it on 64-bit Windows) and per user, in
+        # both registry views.
+        for key, view in (("HKLM\\SOFTWARE", 32), ("HKLM\\SOFTWARE", 64),
+                          ("HKCU\\Software", 32), ("HKCU\\Software", 64)):
+            with self.subTest(key=key, view=view):
+                self.set_runtime(None, None)
+                self.set_runtime(key, view)
+                status, err, requests = self.install(self.setup)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(requests, [])
+                self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
         self.set_runtime(None, None)
 
     def run_installed_program(self, exe):
