@@ -8,6 +8,7 @@ cases share and take in the order of their names:
 3. with the runtime registered in any of the places Microsoft documents: no download tried.
 Downloads go to a proxy of the test's own on loopback, which records what was asked and refuses
 it: no test reaches the network."""
+import contextlib
 import fcntl
 import glob
 import os
@@ -137,14 +138,17 @@ class Installer(unittest.TestCase):
         relative = os.path.relpath(path, os.path.join(PREFIX, "drive_c"))
         return "C:\\" + relative.replace("/", "\\")
 
-    def set_runtime(self, key, view):
-        if key is None:
-            for root in ("HKLM\\SOFTWARE", "HKCU\\Software"):
-                for flag in ("/reg:32", "/reg:64"):
-                    self.run_wine("reg", "delete", f"{root}\\{RUNTIME_CLIENT}", flag, "/f")
-            return
-        self.assertEqual(self.run_wine("reg", "add", f"{key}\\{RUNTIME_CLIENT}", "/v", "pv",
-                                       "/d", "120.0.2210.91", f"/reg:{view}", "/f")[0], 0)
+    @contextlib.contextmanager
+    def registered_runtime(self, key="HKCU\\Software", view=64):
+        """A runtime registered as Microsoft's updater does it, under `key` in a registry view,
+        for the time of the block."""
+        client = f"{key}\\{RUNTIME_CLIENT}"
+        self.assertEqual(self.run_wine("reg", "add", client, "/v", "pv", "/d", "120.0.2210.91",
+                                       f"/reg:{view}", "/f")[0], 0)
+        try:
+            yield
+        finally:
+            self.run_wine("reg", "delete", client, f"/reg:{view}", "/f")
 
     def install(self, setup):
         self.proxy.take_requests()
@@ -157,7 +161,6 @@ class Installer(unittest.TestCase):
         self.assertIsNone(self.query(UNINSTALL_KEY))
 
     def test_1_without_the_runtime_and_offline_it_fails_clearly_and_installs_nothing(self):
-        self.set_runtime(None, None)
         status, err, requests = self.install(self.setup)
         self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
         # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
@@ -169,8 +172,8 @@ class Installer(unittest.TestCase):
         self.assert_nothing_installed()
 
     def test_2_install_run_upgrade_and_uninstall(self):
-        self.set_runtime("HKCU\\Software", 64)
-        status, err, requests = self.install(self.setup)
+        with self.registered_runtime():
+            status, err, requests = self.install(self.setup)
         self.assertEqual(status, 0, err)
         self.assertEqual(requests, [])
 
@@ -203,7 +206,6 @@ class Installer(unittest.TestCase):
 
         # The installed program starts; with no runtime under wine it shows its dialog, ends
         # with 101 and leaves its diagnostic in the log file too.
-        self.set_runtime(None, None)
         self.run_installed_program(exe)
 
         # An upgrade in place keeps the user's data.
@@ -211,8 +213,8 @@ class Installer(unittest.TestCase):
         os.makedirs(os.path.dirname(planted))
         with open(planted, "w") as f:
             f.write("the user's data")
-        self.set_runtime("HKCU\\Software", 64)
-        status, err, requests = self.install(self.newer_setup)
+        with self.registered_runtime():
+            status, err, requests = self.install(self.newer_setup)
         self.assertEqual((status, requests), (0, []), err)
         entry = self.query(UNINSTALL_KEY)
         self.assertEqual(entry["DisplayVersion"], NEWER_VERSION)
@@ -232,21 +234,17 @@ class Installer(unittest.TestCase):
         self.assertFalse(os.path.exists(self.desktop_link))
         with open(planted) as f:
             self.assertEqual(f.read(), "the user's data")
-        self.set_runtime(None, None)
 
     def test_3_a_registered_runtime_is_found_without_a_download(self):
         # Per machine (as the 32-bit registry view holds it on 64-bit Windows) and per user, in
         # both registry views.
         for key, view in (("HKLM\\SOFTWARE", 32), ("HKLM\\SOFTWARE", 64),
                           ("HKCU\\Software", 32), ("HKCU\\Software", 64)):
-            with self.subTest(key=key, view=view):
-                self.set_runtime(None, None)
-                self.set_runtime(key, view)
+            with self.subTest(key=key, view=view), self.registered_runtime(key, view):
                 status, err, requests = self.install(self.setup)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(requests, [])
                 self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
-        self.set_runtime(None, None)
 
     def run_installed_program(self, exe):
         log = os.path.join(self.data_dir, "logs", "velmora-app.log")
