@@ -139,11 +139,11 @@ class Installer(unittest.TestCase):
         return "C:\\" + relative.replace("/", "\\")
 
     @contextlib.contextmanager
-    def registered_runtime(self, key="HKCU\\Software", view=64):
+    def registered_runtime(self, key="HKCU\\Software", view=64, version="120.0.2210.91"):
         """A runtime registered as Microsoft's updater does it, under `key` in a registry view,
         for the time of the block."""
         client = f"{key}\\{RUNTIME_CLIENT}"
-        self.assertEqual(self.run_wine("reg", "add", client, "/v", "pv", "/d", "120.0.2210.91",
+        self.assertEqual(self.run_wine("reg", "add", client, "/v", "pv", "/d", version,
                                        f"/reg:{view}", "/f")[0], 0)
         try:
             yield
@@ -161,15 +161,20 @@ class Installer(unittest.TestCase):
         self.assertIsNone(self.query(UNINSTALL_KEY))
 
     def test_1_without_the_runtime_and_offline_it_fails_clearly_and_installs_nothing(self):
-        status, err, requests = self.install(self.setup)
-        self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
-        # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
-        self.assertEqual(requests, ["CONNECT go.microsoft.com:443 HTTP/1.1"])
-        self.assertIn("needs Microsoft's WebView2 Runtime, which is not installed, and its "
-                      "installer could not be downloaded", err)
-        self.assertIn("https://developer.microsoft.com/en-us/microsoft-edge/webview2/", err)
-        self.assertIn("Nothing was installed.", err)
-        self.assert_nothing_installed()
+        # No runtime at all, and the version an uninstalled runtime leaves behind.
+        for name, registered in (("none", contextlib.nullcontext()),
+                                 ("0.0.0.0", self.registered_runtime(version="0.0.0.0"))):
+            with self.subTest(registered=name), registered:
+                status, err, requests = self.install(self.setup)
+                self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
+                # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
+                self.assertEqual(requests, ["CONNECT go.microsoft.com:443 HTTP/1.1"])
+                self.assertIn("needs Microsoft's WebView2 Runtime, which is not installed, and "
+                              "its installer could not be downloaded", err)
+                self.assertIn("https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
+                              err)
+                self.assertIn("Nothing was installed.", err)
+                self.assert_nothing_installed()
 
     def test_2_install_run_upgrade_and_uninstall(self):
         with self.registered_runtime():
