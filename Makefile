@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-win bench soak package asan tsan fuzz format format-check clean
+.PHONY: deps configure build run test test-win bench soak package package-win asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -51,6 +51,15 @@ package: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@python3 packaging/build_deb.py build/release/app/velmora-app build/package
+
+# The Windows installer of the release build (the hosted front end), signed, under build/package/:
+# with the certificate that VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD name, else a throwaway
+# self-signed one (see README, "The Windows installer").
+package-win:
+	@bash scripts/install-deps.sh win
+	@cmake --preset win64-release >/dev/null
+	@cmake --build --preset win64-release -j $(JOBS)
+	@python3 packaging/build_nsis.py build/win64-release/app/velmora-app.exe build/package
 
 # Unit and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

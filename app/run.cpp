@@ -1,7 +1,6 @@
 #include "app/run.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -37,10 +36,6 @@ void set_fixed_runtime_folder(const manifest::AppManifest& manifest) {
     const auto folder = manifest::browser_executable_folder(manifest.packaging.webview_install_mode,
                                                             host::executable_folder());
     if (folder) host::set_environment_variable(k_browser_folder_variable, *folder);
-}
-
-void write_diagnostic(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 bridge::PageScriptSettings script_settings(const manifest::AppManifest& manifest,

@@ -46,7 +46,7 @@ Result<AppManifest> build_manifest_from(const ManifestSource& source) {
     manifest.identity = Identity{
         .product_name = k_product_name,
         .version = std::string(source.version),
-        .identifier = "com.brenk.velmora-app",
+        .identifier = k_app_identifier,
         .schema = std::nullopt,
         .main_executable_name = std::nullopt,
     };

@@ -18,6 +18,10 @@
 
 namespace velmora::manifest {
 
+// The identifier names the application's per-user folders; the diagnostics' log folder needs it
+// before the manifest exists.
+inline constexpr const char* k_app_identifier = "com.brenk.velmora-app";
+
 struct Identity {
     std::string product_name;
     std::string version;

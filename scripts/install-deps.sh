@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need, and nothing else.
 # `install-deps.sh fuzz` adds Debian's clang and its libFuzzer runtime for the fuzz targets.
 # `install-deps.sh win` adds the Windows cross build: mingw-w64, wine to run its tests, icoutils
-# to inspect its resources, and Microsoft's WebView2 SDK restored from NuGet into build/deps.
+# to inspect its resources, nsis, osslsigncode and openssl to build and sign its installer, and
+# Microsoft's WebView2 SDK restored from NuGet into build/deps.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -21,7 +22,7 @@ packages=(
 for group in "$@"; do
     case "$group" in
         fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
-        win) packages+=(g++-mingw-w64-x86-64 wine wine64 icoutils util-linux) ;;
+        win) packages+=(g++-mingw-w64-x86-64 wine wine64 icoutils util-linux nsis osslsigncode openssl) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done

@@ -8,7 +8,8 @@ prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 # No downloads of wine's Mono or Gecko into a fresh prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Nor menu entries of the host desktop for the shortcuts a program makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 mkdir -p "$prefix"
 (

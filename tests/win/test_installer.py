@@ -1,0 +1,294 @@
+"""The Windows installer under wine and Xvfb, built from this build tree's velmora-app.exe by
+packaging/build_nsis.py (signed with a throwaway certificate), in one fresh wine prefix that the
+cases share and take in the order of their names:
+1. without a WebView2 Runtime and without a way to download one: a clear failure, its exit code,
+   nothing installed;
+2. install, the installed executable's start, an upgrade and the uninstall, each as a user's
+   silent run would do them;
+3. with the runtime registered in any of the places Microsoft documents: no download tried.
+Downloads go to a proxy of the test's own on loopback, which records what was asked and refuses
+it: no test reaches the network."""
+import contextlib
+import fcntl
+import glob
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "packaging"))
+import build_nsis  # noqa: E402
+import desktop  # noqa: E402
+import sign_windows  # noqa: E402
+import write_installer_marker  # noqa: E402
+
+APP = os.environ["VELMORA_APP"]
+DIALOG_PROBE = os.environ["VELMORA_DIALOG_PROBE"]
+LINK_PROBE = os.environ["VELMORA_SHELL_LINK_PROBE"]
+PREFIX = os.path.realpath(os.environ["VELMORA_WINE_INSTALLER_PREFIX"])
+WINE_RUN = os.path.join(ROOT, "tests", "win", "wine_run.sh")
+
+IDENTIFIER = "com.brenk.velmora-app"
+UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{IDENTIFIER}"
+RUNTIME_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+DIAGNOSTIC = ("Failed to setup app: runtime error: "
+              "Could not find the webview runtime, make sure it is installed")
+EXIT_NO_RUNTIME_DOWNLOAD = 3
+NEWER_VERSION = "0.2.0"
+
+
+class RecordingProxy(socketserver.ThreadingTCPServer):
+    """An HTTP proxy that writes down each request line it gets and refuses every one."""
+    daemon_threads = True
+
+    def __init__(self):
+        self.requests = []
+        self.lock = threading.Lock()
+        super().__init__(("127.0.0.1", 0), self.Handler)
+
+    class Handler(socketserver.StreamRequestHandler):
+        def handle(self):
+            line = self.rfile.readline(4096).decode("latin-1").strip()
+            with self.server.lock:
+                self.server.requests.append(line)
+            self.wfile.write(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
+                             b"Connection: close\r\n\r\n")
+
+    def take_requests(self):
+        with self.lock:
+            requests, self.requests = self.requests, []
+        return requests
+
+
+class Installer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="velmora-installer-")
+        cls.certificate = os.path.join(cls.work, "certificate.pem")
+        started = time.monotonic()
+        cls.setup = build_nsis.build(APP, cls.work, save_certificate=cls.certificate)
+        cls.newer_setup = build_nsis.build(APP, cls.work, version=NEWER_VERSION)
+        cls.build_seconds = time.monotonic() - started
+
+        cls.xvfb = desktop.VirtualDisplay().__enter__()
+        cls.env = dict(os.environ, DISPLAY=cls.xvfb.display)
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        # The first program makes the prefix and starts its server on this test's display.
+        cls.run_wine("cmd", "/c", "exit", restart=True)
+        cls.proxy = RecordingProxy()
+        threading.Thread(target=cls.proxy.serve_forever, daemon=True).start()
+        cls.reg("add", INTERNET_SETTINGS, "/v", "ProxyEnable", "/t", "REG_DWORD", "/d", "1")
+        cls.reg("add", INTERNET_SETTINGS, "/v", "ProxyServer", "/d",
+                f"127.0.0.1:{cls.proxy.server_address[1]}")
+
+        users = [u for u in glob.glob(os.path.join(PREFIX, "drive_c", "users", "*"))
+                 if os.path.basename(u) != "Public"]
+        assert len(users) == 1, users
+        cls.user = os.path.basename(users[0])
+        home = users[0]
+        cls.install_dir = os.path.join(home, "AppData", "Local", "Programs", "velmora-app")
+        cls.data_dir = os.path.join(home, "AppData", "Local", IDENTIFIER)
+        programs = os.path.join(home, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                "Programs")
+        cls.start_menu_link = os.path.join(programs, "velmora-app.lnk")
+        cls.desktop_link = os.path.join(home, "Desktop", "velmora-app.lnk")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proxy.shutdown()
+        cls.proxy.server_close()
+        cls.xvfb.__exit__(None, None, None)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def run_wine(cls, *args, restart=False, timeout=120):
+        """Runs a program in the prefix; returns its status, stdout and stderr."""
+        env = dict(cls.env, VELMORA_WINE_RESTART="1" if restart else "0")
+        done = subprocess.run([WINE_RUN, PREFIX, *args], capture_output=True, env=env,
+                              stdin=subprocess.DEVNULL, timeout=timeout)
+        return (done.returncode, done.stdout.decode("utf-8", "replace"),
+                done.stderr.decode("utf-8", "replace"))
+
+    @classmethod
+    def reg(cls, *args):
+        status, _, err = cls.run_wine("reg", *args, "/f")
+        assert status == 0, err
+
+    def query(self, key):
+        """The values under `key` as {name: text}, or None when the key is absent."""
+        status, out, _ = self.run_wine("reg", "query", key)
+        if status != 0:
+            return None
+        values = {}
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2] if len(parts) == 3 else ""
+        return values
+
+    def windows_path(self, path):
+        relative = os.path.relpath(path, os.path.join(PREFIX, "drive_c"))
+        return "C:\\" + relative.replace("/", "\\")
+
+    @contextlib.contextmanager
+    def registered_runtime(self, key="HKCU\\Software", view=64, version="120.0.2210.91"):
+        """A runtime registered as Microsoft's updater does it, under `key` in a registry view,
+        for the time of the block."""
+        client = f"{key}\\{RUNTIME_CLIENT}"
+        self.assertEqual(self.run_wine("reg", "add", client, "/v", "pv", "/d", version,
+                                       f"/reg:{view}", "/f")[0], 0)
+        try:
+            yield
+        finally:
+            self.run_wine("reg", "delete", client, f"/reg:{view}", "/f")
+
+    def install(self, setup):
+        self.proxy.take_requests()
+        status, _, err = self.run_wine(setup, "/S")
+        return status, err, self.proxy.take_requests()
+
+    def assert_nothing_installed(self):
+        self.assertFalse(os.path.exists(self.install_dir))
+        self.assertFalse(os.path.exists(self.start_menu_link))
+        self.assertIsNone(self.query(UNINSTALL_KEY))
+
+    def test_1_without_the_runtime_and_offline_it_fails_clearly_and_installs_nothing(self):
+        # No runtime at all, and the version an uninstalled runtime leaves behind.
+        for name, registered in (("none", contextlib.nullcontext()),
+                                 ("0.0.0.0", self.registered_runtime(version="0.0.0.0"))):
+            with self.subTest(registered=name), registered:
+                status, err, requests = self.install(self.setup)
+                self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
+                # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
+                self.assertEqual(requests, ["CONNECT go.microsoft.com:443 HTTP/1.1"])
+                self.assertIn("needs Microsoft's WebView2 Runtime, which is not installed, and "
+                              "its installer could not be downloaded", err)
+                self.assertIn("https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
+                              err)
+                self.assertIn("Nothing was installed.", err)
+                self.assert_nothing_installed()
+
+    def test_2_install_run_upgrade_and_uninstall(self):
+        with self.registered_runtime():
+            status, err, requests = self.install(self.setup)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(requests, [])
+
+        exe = os.path.join(self.install_dir, "velmora-app.exe")
+        uninstaller = os.path.join(self.install_dir, "uninstall.exe")
+        self.assertEqual(sorted(os.listdir(self.install_dir)),
+                         ["WebView2Loader.dll", "uninstall.exe", "velmora-app.exe"])
+        self.assertEqual(write_installer_marker.read_marker(exe)[1], "NSS")
+        # The uninstaller as the installer wrote it keeps the signature it was built with.
+        for signed in (exe, uninstaller):
+            sign_windows.verify(signed, self.certificate)
+
+        status, target, _ = self.run_wine(LINK_PROBE, self.windows_path(self.start_menu_link))
+        self.assertEqual((status, target.strip()), (0, self.windows_path(exe)))
+        self.assertFalse(os.path.exists(self.desktop_link), "the desktop shortcut is opt-in")
+
+        entry = self.query(UNINSTALL_KEY)
+        quoted = f'"{self.windows_path(uninstaller)}"'
+        expected = {
+            "DisplayName": "velmora-app", "DisplayVersion": build_nsis.project_version(),
+            "Publisher": "brenk", "DisplayIcon": f'"{self.windows_path(exe)}",0',
+            "InstallLocation": self.windows_path(self.install_dir),
+            "UninstallString": quoted, "QuietUninstallString": f"{quoted} /S",
+            "NoModify": "0x1", "NoRepair": "0x1",
+        }
+        self.assertEqual({name: entry.get(name) for name in expected}, expected)
+        installed_kib = sum(os.path.getsize(os.path.join(self.install_dir, name))
+                            for name in os.listdir(self.install_dir)) / 1024
+        self.assertAlmostEqual(int(entry["EstimatedSize"], 16), installed_kib, delta=4)
+
+        # The installed program starts; with no runtime under wine it shows its dialog, ends
+        # with 101 and leaves its diagnostic in the log file too.
+        self.run_installed_program(exe)
+
+        # An upgrade in place keeps the user's data.
+        planted = os.path.join(self.data_dir, "EBWebView", "Default", "planted.txt")
+        os.makedirs(os.path.dirname(planted))
+        with open(planted, "w") as f:
+            f.write("the user's data")
+        with self.registered_runtime():
+            status, err, requests = self.install(self.newer_setup)
+        self.assertEqual((status, requests), (0, []), err)
+        entry = self.query(UNINSTALL_KEY)
+        self.assertEqual(entry["DisplayVersion"], NEWER_VERSION)
+        self.assertEqual(entry["InstallLocation"], self.windows_path(self.install_dir))
+        self.assertEqual(sorted(os.listdir(self.install_dir)),
+                         ["WebView2Loader.dll", "uninstall.exe", "velmora-app.exe"])
+        self.assertTrue(os.path.isfile(planted))
+
+        # The quiet uninstall, as the entry gives it. The uninstaller hands the work to a copy of
+        # itself and ends at once; its entry goes last.
+        status, _, err = self.run_wine(uninstaller, "/S")
+        self.assertEqual(status, 0, err)
+        deadline = time.monotonic() + 90
+        while self.query(UNINSTALL_KEY) is not None:
+            self.assertLess(time.monotonic(), deadline, "the uninstall entry stayed")
+        self.assert_nothing_installed()
+        self.assertFalse(os.path.exists(self.desktop_link))
+        with open(planted) as f:
+            self.assertEqual(f.read(), "the user's data")
+
+    def test_3_a_registered_runtime_is_found_without_a_download(self):
+        # Per machine (as the 32-bit registry view holds it on 64-bit Windows) and per user, in
+        # both registry views.
+        for key, view in (("HKLM\\SOFTWARE", 32), ("HKLM\\SOFTWARE", 64),
+                          ("HKCU\\Software", 32), ("HKCU\\Software", 64)):
+            with self.subTest(key=key, view=view), self.registered_runtime(key, view):
+                status, err, requests = self.install(self.setup)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(requests, [])
+                self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
+
+    def run_installed_program(self, exe):
+        log = os.path.join(self.data_dir, "logs", "velmora-app.log")
+        self.assertFalse(os.path.exists(log))
+        with tempfile.TemporaryFile() as stderr:
+            app = subprocess.Popen([WINE_RUN, PREFIX, self.windows_path(exe)],
+                                   stdout=subprocess.DEVNULL, stderr=stderr,
+                                   env=dict(self.env, VELMORA_WINE_RESTART="0"))
+            try:
+                deadline = time.monotonic() + 120
+                while self.probe_dialog("texts") != 0:
+                    self.assertIsNone(app.poll(), "the program ended before its dialog")
+                    self.assertLess(time.monotonic(), deadline, "no dialog appeared")
+                self.assertEqual(self.probe_dialog("press", "OK"), 0)
+                self.assertEqual(app.wait(timeout=60), 101)
+            finally:
+                if app.poll() is None:
+                    app.kill()
+            stderr.seek(0)
+            self.assertEqual(stderr.read().decode("utf-8", "replace"), DIAGNOSTIC + "\n")
+        with open(log, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        # A UTC time, then the line as the standard error stream has it.
+        self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ")
+        self.assertEqual(lines[0].split(" ", 1)[1], DIAGNOSTIC)
+
+    def probe_dialog(self, *args):
+        # Never while wine_run.sh (re)starts the prefix's server: it holds this lock meanwhile.
+        env = dict(self.env, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+        with open(PREFIX + ".lock", "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                return subprocess.run(["wine", DIALOG_PROBE, *args], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                      env=env, timeout=60).returncode
+            finally:
+                fcntl.flock(lock, fcntl.LOCK_UN)
+
+
+if __name__ == "__main__":
+    unittest.main()
