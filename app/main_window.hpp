@@ -10,6 +10,7 @@ struct WebViewPreparation {
     std::vector<std::string> document_start_scripts;
     std::vector<std::string> bridge_world_scripts;
     host::WebViewHooks hooks;
+    bool console_to_stderr = false;
 };
 
 Status create_window(host::Host& host, const manifest::AppManifest& manifest,

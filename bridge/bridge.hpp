@@ -4,10 +4,12 @@
 // each is carried back to the page on the event-loop thread.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bridge/admission.hpp"
+#include "bridge/call_trace.hpp"
 #include "bridge/channel_data.hpp"
 #include "bridge/http.hpp"
 #include "bridge/post_message.hpp"
@@ -31,6 +33,8 @@ struct BridgeServices {
     // Runs a task off the event loop (parsing of large bodies); inline when not set.
     std::function<void(std::function<void()>)> offload;
     AdmissionCheck admit = admit_everything;
+    // A line per call, in development builds that ask for it; nothing when not set.
+    std::optional<CallTrace> trace;
 };
 
 class Bridge {
