@@ -6,7 +6,10 @@ JOBS   ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-win bench soak package package-win asan tsan fuzz format format-check clean
+# The front-end address of `make dev`: the dev server of the front end being worked on.
+URL ?= http://localhost:5173/
+
+.PHONY: deps configure build run dev test test-win bench soak package package-win asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,6 +22,13 @@ build: configure
 
 run: build
 	@python3 demo/run_demo.py $(BUILD)/app/velmora-app
+
+# velmora-app-dev on URL (its own build tree, build/dev): developer tools on, the page's console
+# on stderr, and with VELMORA_TRACE=calls (or payloads) a line per bridge call.
+dev: deps
+	@cmake --preset dev -DVELMORA_FRONTEND_URL=$(URL) >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+	@build/dev/app/velmora-app-dev
 
 # The Linux suite first; then, for the default preset only, the Windows build and its suite
 # (test-win), whose set-up starts only once the Linux results are in. The sanitizer presets

@@ -22,6 +22,7 @@ Status create_window(host::Host& host, const manifest::AppManifest& manifest,
     setup.document_start_scripts = std::move(preparation.document_start_scripts);
     setup.bridge_world_scripts = std::move(preparation.bridge_world_scripts);
     setup.message_seal = std::move(preparation.message_seal);
+    setup.console_to_stderr = preparation.console_to_stderr;
     const auto& icon = manifest.default_window_icon;
     setup.icon_rgba.assign(icon.rgba.begin(), icon.rgba.end());
     setup.icon_size = static_cast<int>(icon.width);

@@ -11,6 +11,7 @@ struct WebViewPreparation {
     std::vector<std::string> bridge_world_scripts;
     std::string message_seal;
     host::WebViewHooks hooks;
+    bool console_to_stderr = false;
 };
 
 Status create_window(host::Host& host, const manifest::AppManifest& manifest,

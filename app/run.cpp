@@ -123,7 +123,7 @@ std::size_t worker_count() {
 }  // namespace
 
 StartupOptions shipped_options() {
-    return StartupOptions{host::default_runtime_probe(), command_router, {}, {}};
+    return StartupOptions{host::default_runtime_probe(), command_router, {}, {}, {}};
 }
 
 void run(const StartupOptions& options) {
@@ -133,8 +133,12 @@ void run(const StartupOptions& options) {
 
     plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
 
-    const manifest::AppManifest manifest =
+    manifest::AppManifest manifest =
         assemble_manifest(host::run_on_thread, [] { return manifest::build_manifest(); });
+    // A development build opens developer tools for every window that does not turn them off.
+    if (options.development.enabled)
+        for (manifest::WindowRecord& record : manifest.app.windows)
+            if (!record.devtools) record.devtools = true;
     set_fixed_runtime_folder(manifest);
     // Made once, before any page exists, and never written anywhere but the page scripts.
     const std::string invoke_key = bridge::make_invoke_key(host::random_key_bytes());
@@ -169,6 +173,8 @@ void run(const StartupOptions& options) {
     // Parses large bodies off the event loop; made before the bridge, so it outlives it.
     support::WorkerPool parsers(2);
     services.offload = [&parsers](std::function<void()> task) { parsers.submit(std::move(task)); };
+    if (options.development.enabled && options.development.trace)
+        services.trace = bridge::CallTrace{*options.development.trace, write_diagnostic};
     services.admit = [&gate](const bridge::Request& request) {
         // The calling web view's window carries the web view's own label.
         return (*gate)->check(bridge::gate_call(request), request.webview_label);
@@ -211,6 +217,7 @@ void run(const StartupOptions& options) {
         for (const manifest::WindowRecord& record : manifest.app.windows) {
             if (!record.create) continue;
             WebViewPreparation preparation;
+            preparation.console_to_stderr = options.development.enabled;
             const auto settings = script_settings(manifest, record, invoke_key, message_seal);
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);

@@ -235,11 +235,14 @@ void Bridge::admit_and_dispatch(Request request, Responder responder) {
                          " bytes");
         return;
     }
-    Admission admission = m_shared->services.admit(request);
+    const BridgeServices& services = m_shared->services;
+    Admission admission = services.admit(request);
     if (!admission.admitted) {
+        if (services.trace) trace_refusal(request, admission.refusal, *services.trace);
         responder.reject(admission.refusal);
         return;
     }
+    if (services.trace) responder = traced(std::move(responder), request, *services.trace);
     m_router.dispatch(
         Invocation{std::move(request), std::move(responder), std::move(admission.granted)});
 }

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bridge/admission.hpp"
+#include "bridge/call_trace.hpp"
 #include "bridge/channel_data.hpp"
 #include "bridge/http.hpp"
 #include "bridge/post_message.hpp"
@@ -32,6 +34,8 @@ struct BridgeServices {
     // Runs a task off the event loop (parsing of large bodies); inline when not set.
     std::function<void(std::function<void()>)> offload;
     AdmissionCheck admit = admit_everything;
+    // A line per call, in development builds that ask for it; nothing when not set.
+    std::optional<CallTrace> trace;
 };
 
 class Bridge {

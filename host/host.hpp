@@ -70,6 +70,8 @@ struct WindowSetup {
     std::string message_seal;
     std::vector<std::uint8_t> icon_rgba;  // square, 8-bit RGBA
     int icon_size = 0;
+    // The page's console messages go to the process's standard error (development builds).
+    bool console_to_stderr = false;
 };
 
 class Host {

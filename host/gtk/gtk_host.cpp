@@ -216,6 +216,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     }
     state->webview = WEBKIT_WEB_VIEW(webview);
     apply_webview_settings(state->webview, setup.record);
+    if (setup.console_to_stderr) write_console_to_stderr(state->webview);
     connect_zoom_hotkeys(state->webview, setup.record.zoom_hotkeys_enabled);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), state.get());

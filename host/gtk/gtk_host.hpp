@@ -167,6 +167,7 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(
     const std::string& data_folder, const std::optional<std::string>& proxy_url);
 void register_bridge_scheme(WebKitWebContext* context, GtkHost* host);
 void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord& record);
+void write_console_to_stderr(WebKitWebView* webview);
 void show_missing_runtime_dialog();
 // Connects the signals that become window events, and the shell's handling of file drops.
 void connect_window_events(WindowState& state);

@@ -1,5 +1,6 @@
 // The web view's engine side: its profile folder, proxy and settings.
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -67,6 +68,16 @@ void apply_webview_settings(WebKitWebView* webview, const manifest::WindowRecord
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(webview, &clear);
     }
+}
+
+void write_console_to_stderr(WebKitWebView* webview) {
+    // The engine writes console messages to the standard output of the web process, which
+    // inherits this process's. The application writes nothing there itself, so pointing it at
+    // standard error, once and before any page loads, puts them beside its own diagnostics.
+    static const bool redirected = dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
+    if (!redirected) return;
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        webkit_web_view_get_settings(webview), TRUE);
 }
 
 }  // namespace velmora::host::gtk

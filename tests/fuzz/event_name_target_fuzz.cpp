@@ -104,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell.host.run_posted();  // scripts reach the page at the loop's next turn
     const auto listened_target = shell::as_event_target(listened);
     const bool good_name = event.is_string() && shell::check_event_name(event.get<std::string>());
+    // The rule written a second way: letters, digits and four marks, byte by byte.
+    constexpr std::string_view k_name_characters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-/:_";
+    if (event.is_string() && good_name != (event.get_ref<const std::string&>().find_first_not_of(
+                                               k_name_characters) == std::string::npos))
+        __builtin_trap();
     const bool accepted = listen.kind == Reply::Kind::JsonSuccess;
     if (accepted != (good_name && listened_target.ok())) __builtin_trap();
     if (!accepted) return 0;

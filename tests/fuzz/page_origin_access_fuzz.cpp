@@ -1,6 +1,7 @@
 // Classifying the calling page and matching the call against the access tables: the compiled-in
 // ones and a set that uses remote entries, denials and label patterns. Input: page address,
 // command, window label, web view label, one per line.
+// The compiled-in set never admits a remote page or a window other than main.
 #include <cstdint>
 #include <optional>
 
@@ -50,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (granted && tables->denied.count(std::string(command)) != 0) __builtin_trap();
         if (granted && granted->empty()) __builtin_trap();
     }
+    // The compiled-in set speaks for the front end's own pages in the main window alone.
+    if (access_for_call(compiled, command, window, webview, origin) &&
+        (origin.kind != PageOrigin::Kind::Local || window != "main"))
+        __builtin_trap();
     return 0;
 }
