@@ -1,5 +1,8 @@
 #pragma once
 // Creates the windows of the manifest at the event loop's ready point.
+#include <optional>
+#include <string>
+
 #include "host/host.hpp"
 #include "manifest/app_manifest.hpp"
 
@@ -11,6 +14,10 @@ struct WebViewPreparation {
     std::vector<std::string> bridge_world_scripts;
     host::WebViewHooks hooks;
 };
+
+// The folder in which the window's web view keeps its profile, when there is one.
+std::optional<std::string> window_data_folder(const manifest::AppManifest& manifest,
+                                              const manifest::WindowRecord& record);
 
 Status create_window(host::Host& host, const manifest::AppManifest& manifest,
                      const manifest::WindowRecord& record, WebViewPreparation preparation);

@@ -18,6 +18,7 @@ struct Bridge::Shared {
 
     const BridgeServices services;
     ChannelDataQueue channel_data;
+    CallsInFlight in_flight;  // event-loop thread only
 };
 
 namespace {
@@ -34,6 +35,7 @@ void deliver_on_loop(const BridgeServices& services, std::thread::id loop_thread
 }
 
 constexpr std::string_view k_key_mismatch = "invoke key mismatch";
+constexpr std::string_view k_page_process_ended = "the page's web process ended";
 
 }  // namespace
 
@@ -52,6 +54,11 @@ Bridge::~Bridge() = default;
 
 ChannelDataQueue& Bridge::channel_data() {
     return m_shared->channel_data;
+}
+
+std::size_t Bridge::page_process_ended(const std::string& webview_label) {
+    return m_shared->in_flight.reject(
+        webview_label, encode_endpoint_reply(Reply::error(std::string(k_page_process_ended))));
 }
 
 template <class Parsed>
@@ -110,17 +117,17 @@ void Bridge::handle_endpoint(const std::string& webview_label, HttpRequest reque
 }
 
 void Bridge::continue_endpoint(std::string webview_label, Request request, Respond respond) {
-    // `respond` moves into the delivery task, so the host's request handle is released on the
+    // The call moves into the delivery task, so the host's request handle is released on the
     // event-loop thread even when the reply comes from a worker.
+    auto call = m_shared->in_flight.track(std::move(webview_label), std::move(respond));
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = std::move(webview_label),
-                         respond = std::move(respond)](Reply reply) mutable {
+                         call = std::move(call)](Reply reply) mutable {
         deliver_on_loop(
             shared->services, loop_thread,
-            [shared, label, respond = std::move(respond), reply = std::move(reply)]() mutable {
-                if (!shared->services.has_webview(label)) return;
+            [shared, call = std::move(call), reply = std::move(reply)]() mutable {
+                if (call->rejected || !shared->services.has_webview(call->webview_label)) return;
                 if (shared->services.evaluate_queued) shared->services.evaluate_queued();
-                respond(encode_endpoint_reply(std::move(reply)));
+                call->respond(encode_endpoint_reply(std::move(reply)));
             });
     });
     admit_and_dispatch(std::move(request), std::move(responder));
@@ -168,10 +175,12 @@ void Bridge::continue_post_message(std::string webview_label, PostedCall call) {
     if (!key_matches(call.request)) return;
 
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = webview_label, target = call.target](Reply reply) {
+                         tracked = m_shared->in_flight.track(webview_label),
+                         target = call.target](Reply reply) {
         deliver_on_loop(shared->services, loop_thread,
-                        [shared, label, target, reply = std::move(reply)]() mutable {
-                            if (!shared->services.has_webview(label)) return;
+                        [shared, tracked, target, reply = std::move(reply)]() mutable {
+                            const std::string& label = tracked->webview_label;
+                            if (tracked->rejected || !shared->services.has_webview(label)) return;
                             shared->services.evaluate(
                                 label, post_message_reply_script(std::move(reply), target,
                                                                  shared->channel_data));

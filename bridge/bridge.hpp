@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bridge/admission.hpp"
+#include "bridge/calls_in_flight.hpp"
 #include "bridge/channel_data.hpp"
 #include "bridge/http.hpp"
 #include "bridge/post_message.hpp"
@@ -53,6 +54,11 @@ class Bridge {
                              std::string page_url);
 
     ChannelDataQueue& channel_data();
+
+    // The web view's page process died, and its document with it: every call that document had
+    // in flight is rejected, and its reply, should one still come, is dropped. Returns how many
+    // calls were rejected. Event-loop thread only.
+    std::size_t page_process_ended(const std::string& webview_label);
 
   private:
     struct Shared;

@@ -27,7 +27,7 @@ RECT client_rect(HWND hwnd) {
 
 void report_size(WindowState& state) {
     const RECT rect = client_rect(state.hwnd);
-    if (state.webview) state.webview->fit(rect);
+    layout_window(state);
     const PhysicalSize size{rect.right - rect.left, rect.bottom - rect.top};
     if (size == state.reported_size) return;
     state.reported_size = size;
@@ -70,6 +70,12 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     WindowState* state = state_of(hwnd);
     if (state == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
 
+    if (message != 0 && message == state->host->present_message()) {
+        // A later launch on the same profile asks for this window instead of running itself.
+        if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+        SetForegroundWindow(hwnd);
+        return 0;
+    }
     switch (message) {
         case WM_SIZE:
             if (wparam != SIZE_MINIMIZED) report_size(*state);
@@ -123,6 +129,16 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 }
             }
             break;
+        case WM_COMMAND:
+            if (LOWORD(wparam) == k_retry_button_id && HIWORD(wparam) == BN_CLICKED &&
+                state->webview)
+                state->webview->retry();
+            return 0;
+        case WM_TIMER:
+            if (wparam != k_retry_timer_id) break;
+            KillTimer(hwnd, k_retry_timer_id);
+            if (state->webview) state->webview->retry_automatically();
+            return 0;
         case WM_CLOSE:
             request_close(*state);
             return 0;

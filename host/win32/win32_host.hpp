@@ -87,6 +87,12 @@ struct WindowState {
     WebViewHooks hooks;
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
+    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`.
+    struct Failure {
+        HWND text = nullptr;
+        HWND retry = nullptr;
+        bool showing = false;
+    } failure;
 
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
@@ -108,7 +114,12 @@ class Win32Host final : public Host {
     std::vector<std::string> window_labels() const override;
     bool on_loop_thread() const override;
     Desktop& desktop() override { return m_desktop; }
+    bool hand_over_to_running_instance(const std::string& instance_name) override;
     int run(std::function<void()> ready) override;
+
+    // The message a later launch broadcasts to bring this process's windows to the front; 0
+    // until this process has claimed its instance name.
+    UINT present_message() const { return m_present_message; }
 
     // Called by the window procedure when a window has been destroyed.
     void forget_window(HWND hwnd);
@@ -123,6 +134,12 @@ class Win32Host final : public Host {
     std::deque<std::function<void()>> m_tasks;
     std::map<std::string, std::unique_ptr<WindowState>> m_windows;
     Win32Desktop m_desktop;
+    // Held for the life of the process: its existence tells later launches that one runs.
+    struct HandleClose {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    std::unique_ptr<void, HandleClose> m_instance_mutex;
+    UINT m_present_message = 0;
 };
 
 // Parts of window creation, one file each.
@@ -131,10 +148,18 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
 // Shows a created window as its record asks (visible, focused, maximized, fullscreen).
 void show_native_window(WindowState& state, const manifest::WindowRecord& record);
 void show_missing_runtime_dialog();
+// Fits the web view, and the failure bar while it shows, to the window's client area.
+void layout_window(WindowState& state);
+RECT webview_bounds(const WindowState& state);
+// The failure bar of the window, for its web view binding.
+FailureDisplay failure_display(WindowState& state);
 // The system's light or dark preference for applications.
 Theme system_theme();
 
 // The message posted to the task window when tasks are queued.
 inline constexpr UINT k_run_tasks_message = WM_APP + 1;
+// The failure bar's Retry button, and the timer of an automatic retry.
+inline constexpr int k_retry_button_id = 1001;
+inline constexpr UINT_PTR k_retry_timer_id = 1;
 
 }  // namespace velmora::host::win32
