@@ -30,12 +30,17 @@ void hide_failure(WindowState& state) {
 }
 
 void try_again(WindowState& state) {
-    std::string address = state.recovery.failed_address;
-    hide_failure(state);
-    if (address.empty())
+    auto& recovery = state.recovery;
+    if (recovery.failed_address.empty()) {
+        hide_failure(state);
         webkit_web_view_reload(state.webview);
-    else
-        webkit_web_view_load_uri(state.webview, address.c_str());
+        return;
+    }
+    // A page that could not be loaded keeps its bar until a page commits, so a failure that
+    // persists is reported once.
+    if (recovery.retry_source != 0) g_source_remove(std::exchange(recovery.retry_source, 0));
+    const std::string address = recovery.failed_address;
+    webkit_web_view_load_uri(state.webview, address.c_str());
 }
 
 void on_retry_clicked(GtkButton*, gpointer data) {
@@ -71,9 +76,7 @@ void show_failure(WindowState& state, const std::string& text) {
 gboolean on_retry_due(gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     state->recovery.retry_source = 0;
-    std::string address = state->recovery.failed_address;
-    // The bar stays until a page commits; only the pending retry is used up.
-    webkit_web_view_load_uri(state->webview, address.c_str());
+    try_again(*state);
     return G_SOURCE_REMOVE;
 }
 
@@ -84,13 +87,11 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
     const bool reload = recovery.crashes.reload_after_crash(RecoveryClock::now());
     if (state->hooks.page_process_ended)
         state->hooks.page_process_ended(state->label, termination_reason(reason), reload);
-    if (reload) {
-        hide_failure(*state);
+    hide_failure(*state);
+    if (reload)
         webkit_web_view_reload(webview);
-    } else {
-        hide_failure(*state);
+    else
         show_failure(*state, k_crash_loop_text);
-    }
 }
 
 // Failures that are no failure of the page: a load that another one replaced, or one that a

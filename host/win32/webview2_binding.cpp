@@ -15,10 +15,13 @@ namespace {
 // The engine's reason for a failed navigation, as the window shows it.
 std::string web_error_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     switch (status) {
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_REFUSED:
-            return "the connection was refused";
         case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
             return "could not connect";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+            return "the server is unreachable";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+            return "the connection was broken off";
         case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
             return "the network connection was lost";
         case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:

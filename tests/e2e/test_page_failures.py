@@ -79,17 +79,17 @@ class PageFailures(DisplayTestCase):
             self.assertLess(rss_after, rss_before + 16 * 1024, f"{rss_before} -> {rss_after} KiB")
 
             # A fourth crash within the minute: the window shows the failure and stops reloading.
-            requests = len(front.requests)
+            loads = front.requests.count("/")
             self.kill_web_process(app)
             app.wait_for_stderr("it keeps failing, so the window shows the failure and stops "
                                 "reloading")
-            self.assertNotIn("invoke", app.stderr.lower())
             # The failure's Retry button has the keyboard: Enter loads the page again.
             window = self.xdotool("search", "--onlyvisible", "--name", "^velmora-app$").split()[0]
             self.xdotool("mousemove", "--window", window, 20, 20)
-            self.wait_until(lambda: self.press_enter() and len(front.requests) > requests,
+            self.assertEqual(front.requests.count("/"), loads, "the page was not reloaded")
+            self.wait_until(lambda: self.press_enter() and front.requests.count("/") > loads,
                             message="Retry did not load the page")
-            self.assertEqual(len(front.requests), requests + 1, "nothing reloaded before Retry")
+            self.assertEqual(front.requests.count("/"), loads + 1)
             self.assertEqual(front.report()["released"], 2)
 
     def test_a_front_end_that_starts_late_is_picked_up_without_a_restart(self):

@@ -719,12 +719,12 @@ TEST_F(WebViewBindingTest, AFailedLoadIsShownOnceAndRetriedAfterLongerWaits) {
 
     const std::string address = "http://127.0.0.1:47800/?session=1";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        complete(COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_REFUSED);
+        complete(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
         (*binding)->retry_automatically();
     }
-    EXPECT_EQ(failed, std::vector<std::string>{"main " + address + " the connection was refused"});
+    EXPECT_EQ(failed, std::vector<std::string>{"main " + address + " could not connect"});
     EXPECT_EQ(failure.shown, std::vector<std::string>{std::string("show: ") + k_load_failure_text +
-                                                      "the connection was refused"});
+                                                      "could not connect"});
     EXPECT_EQ(failure.waits, (std::vector<long long>{500, 1000, 2000}));
     EXPECT_EQ(webview.navigated,
               (std::vector<std::string>{"http://127.0.0.1:47800/", address, address, address}));
