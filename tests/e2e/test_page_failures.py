@@ -73,8 +73,7 @@ class PageFailures(DisplayTestCase):
                                          "Hello, again! You've been greeted from C++!",
                                          "lost": []}, f"after crash {crash}")
                 self.assertEqual(app.stderr.count("reloading the page"), crash)
-            # What the dead documents held is gone: the UI process is about its former size
-            # (measured here: 149,108 KiB before, 149,244 KiB after).
+            # What the dead documents held is gone: the UI process is about its former size.
             rss_after = rss_kib(app.process.pid)
             self.assertLess(rss_after, rss_before + 16 * 1024, f"{rss_before} -> {rss_after} KiB")
 
