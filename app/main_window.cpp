@@ -5,6 +5,12 @@
 
 namespace velmora::app {
 
+std::optional<std::string> window_data_folder(const manifest::AppManifest& manifest,
+                                              const manifest::WindowRecord& record) {
+    return record.data_directory ? record.data_directory
+                                 : host::resolve_webview_data_folder(manifest.identity.identifier);
+}
+
 Status create_window(host::Host& host, const manifest::AppManifest& manifest,
                      const manifest::WindowRecord& record, WebViewPreparation preparation) {
     host::WindowSetup setup;
@@ -13,9 +19,7 @@ Status create_window(host::Host& host, const manifest::AppManifest& manifest,
     if (!first) return fail("failed to create webview: invalid page address " + record.url.value);
     setup.first_url = std::move(*first);
 
-    auto folder = record.data_directory
-                      ? record.data_directory
-                      : host::resolve_webview_data_folder(manifest.identity.identifier);
+    auto folder = window_data_folder(manifest, record);
     if (!folder) return fail("failed to create webview: no folder for the web view's data");
     setup.data_folder = std::move(*folder);
 

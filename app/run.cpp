@@ -15,6 +15,7 @@
 #include "bridge/opener/opener_plugin.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"
+#include "host/instance_name.hpp"
 #include "host/platform.hpp"
 #include "manifest/fixed_runtime.hpp"
 #include "manifest/permissions/permission_gate.hpp"
@@ -92,6 +93,15 @@ struct PageState {
     bridge::Bridge& bridge;
 };
 
+// Everything the document of `label` registered goes with it.
+void forget_document(const PageState& page, const std::string& label) {
+    page.events.forget_webview(label);
+    page.menu_bars.forget_webview(label);
+    page.resources.forget_webview(label);
+    page.close_requests.reset(label);
+    page.bridge.document_committed(label);
+}
+
 // Window events and close requests reach the page's listeners; a new document starts with none,
 // with nothing left in the channel-data queue by the document before, and with no reply to a
 // call the document before made.
@@ -104,16 +114,44 @@ void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
         }
     };
     hooks.hold_close = [page](const std::string& label) { return page.close_requests.hold(label); };
-    hooks.document_committed = [page](const std::string& label) {
-        page.events.forget_webview(label);
-        page.menu_bars.forget_webview(label);
-        page.resources.forget_webview(label);
-        page.close_requests.reset(label);
-        page.bridge.document_committed(label);
-    };
+    hooks.document_committed = [page](const std::string& label) { forget_document(page, label); };
     hooks.webview_closed = [page](const std::string& label) {
         page.bridge.channel_data().webview_closed(label);
     };
+}
+
+// A page whose web process died is forgotten like one that was navigated away from, and the
+// calls it had in flight are rejected. Each failure is one line on the standard error stream.
+void connect_page_failure_hooks(host::WebViewHooks& hooks, PageState page, bridge::Bridge& bridge) {
+    hooks.page_process_ended = [page, &bridge](const std::string& label, const std::string& reason,
+                                               bool reloading) {
+        const std::size_t rejected = bridge.page_process_ended(label);
+        forget_document(page, label);
+        write_diagnostic("web view " + label + ": the page's web process " + reason + "; " +
+                         std::to_string(rejected) + " calls in flight rejected; " +
+                         (reloading ? "reloading the page"
+                                    : "it keeps failing, so the window shows the failure and "
+                                      "stops reloading"));
+    };
+    hooks.load_failed = [](const std::string& label, const std::string& address,
+                           const std::string& error) {
+        // The query and fragment may carry what the page would not want in a log.
+        const std::string shown = address.substr(0, address.find_first_of("?#"));
+        write_diagnostic("web view " + label + ": could not load " + shown + ": " + error +
+                         "; the window shows the failure and retries");
+    };
+}
+
+// A second launch on the profile of a running process hands over to it: two processes on one
+// profile would each keep their own copy of the page's stored data and overwrite the other's.
+bool handed_over_to_running_instance(host::Host& host, const manifest::AppManifest& manifest) {
+    for (const manifest::WindowRecord& record : manifest.app.windows) {
+        if (!record.create) continue;
+        const auto folder = window_data_folder(manifest, record);
+        return folder && host.hand_over_to_running_instance(
+                             host::instance_name(manifest.identity.identifier, *folder));
+    }
+    return false;
 }
 
 std::size_t worker_count() {
@@ -150,6 +188,7 @@ void run(const StartupOptions& options) {
     auto loop = host::create_event_loop(options.runtime_probe);
     if (!loop) exit_fatally(run_failure(loop.error()));
     host::Host& host = **loop;
+    if (handed_over_to_running_instance(host, manifest)) std::exit(0);
 
     std::vector<shell::Plugin> groups = shell::builtin_groups();
     for (shell::Plugin& group : groups) {
@@ -223,8 +262,9 @@ void run(const StartupOptions& options) {
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.message_seal = message_seal;
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            connect_window_hooks(preparation.hooks,
-                                 {events, close_requests, resources, menu_bars, bridge});
+            const PageState page{events, close_requests, resources, menu_bars, bridge};
+            connect_window_hooks(preparation.hooks, page);
+            connect_page_failure_hooks(preparation.hooks, page, bridge);
             const Status created = create_window(host, manifest, record, std::move(preparation));
             if (!created) exit_fatally(setup_failure("runtime error: " + created.error()));
         }

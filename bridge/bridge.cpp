@@ -30,6 +30,7 @@ struct Bridge::Shared {
     bool shows(const std::string& label, DocumentGeneration generation) const {
         return services.has_webview(label) && this->generation(label) == generation;
     }
+    CallsInFlight in_flight;  // event-loop thread only
 };
 
 namespace {
@@ -46,6 +47,7 @@ void deliver_on_loop(const BridgeServices& services, std::thread::id loop_thread
 }
 
 constexpr std::string_view k_key_mismatch = "invoke key mismatch";
+constexpr std::string_view k_page_process_ended = "the page's web process ended";
 
 }  // namespace
 
@@ -69,6 +71,11 @@ ChannelDataQueue& Bridge::channel_data() {
 void Bridge::document_committed(const std::string& webview_label) {
     ++m_shared->generations[webview_label];
     m_shared->channel_data.document_committed(webview_label);
+}
+
+std::size_t Bridge::page_process_ended(const std::string& webview_label) {
+    return m_shared->in_flight.reject(
+        webview_label, encode_endpoint_reply(Reply::error(std::string(k_page_process_ended))));
 }
 
 template <class Parsed>
@@ -132,18 +139,17 @@ void Bridge::continue_endpoint(std::string webview_label, DocumentGeneration gen
                                Request request, Respond respond) {
     // `respond` moves into the delivery task, so the host's request handle is released on the
     // event-loop thread even when the reply comes from a worker.
+    auto call = m_shared->in_flight.track(std::move(webview_label), std::move(respond));
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = std::move(webview_label), generation,
-                         respond = std::move(respond)](Reply reply) mutable {
-        deliver_on_loop(shared->services, loop_thread,
-                        [shared, label, generation, respond = std::move(respond),
-                         reply = std::move(reply)]() mutable {
-                            // The engine has cancelled the request of a document that is gone.
-                            if (!shared->shows(label, generation)) return;
-                            if (shared->services.evaluate_queued)
-                                shared->services.evaluate_queued();
-                            respond(encode_endpoint_reply(std::move(reply)));
-                        });
+                         call = std::move(call), generation](Reply reply) mutable {
+        deliver_on_loop(
+            shared->services, loop_thread,
+            [shared, call = std::move(call), generation, reply = std::move(reply)]() mutable {
+                // The engine has cancelled the request of a document that is gone.
+                if (call->rejected || !shared->shows(call->webview_label, generation)) return;
+                if (shared->services.evaluate_queued) shared->services.evaluate_queued();
+                call->respond(encode_endpoint_reply(std::move(reply)));
+            });
     });
     admit_and_dispatch(std::move(request), std::move(responder));
 }
@@ -192,11 +198,13 @@ void Bridge::continue_post_message(std::string webview_label, DocumentGeneration
     if (!key_matches(call.request)) return;
 
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
-                         label = webview_label, generation, target = call.target](Reply reply) {
+                         tracked = m_shared->in_flight.track(webview_label), generation,
+                         target = call.target](Reply reply) {
         deliver_on_loop(shared->services, loop_thread,
-                        [shared, label, generation, target, reply = std::move(reply)]() mutable {
+                        [shared, tracked, generation, target, reply = std::move(reply)]() mutable {
+                            const std::string& label = tracked->webview_label;
                             // Evaluated now, it would run in whatever document came since.
-                            if (!shared->shows(label, generation)) return;
+                            if (tracked->rejected || !shared->shows(label, generation)) return;
                             shared->services.evaluate(
                                 label, post_message_reply_script(std::move(reply), target,
                                                                  shared->channel_data));

@@ -11,6 +11,7 @@
 
 #include "bridge/admission.hpp"
 #include "bridge/call_trace.hpp"
+#include "bridge/calls_in_flight.hpp"
 #include "bridge/channel_data.hpp"
 #include "bridge/http.hpp"
 #include "bridge/post_message.hpp"
@@ -63,6 +64,11 @@ class Bridge {
     // The web view shows a new document: replies to calls the one before made go nowhere, and
     // its unfetched channel data is dropped. Event-loop thread only.
     void document_committed(const std::string& webview_label);
+
+    // The web view's page process died, and its document with it: every call that document had
+    // in flight is rejected, and its reply, should one still come, is dropped. Returns how many
+    // calls were rejected. Event-loop thread only.
+    std::size_t page_process_ended(const std::string& webview_label);
 
   private:
     struct Shared;

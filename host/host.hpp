@@ -52,6 +52,16 @@ struct WebViewHooks {
     std::function<void(const std::string& webview_label)> document_committed;
     // The web view is gone with its window.
     std::function<void(const std::string& webview_label)> webview_closed;
+    // The web view's page process ended unasked (`reason` says how), and the document with it.
+    // `reloading` is false once the page has crashed too often in a row: the window then shows
+    // the failure with a retry instead of loading the page again.
+    std::function<void(const std::string& webview_label, const std::string& reason, bool reloading)>
+        page_process_ended;
+    // The page at `address` could not be loaded (`error` is the engine's text). Reported once
+    // until a page loads again; meanwhile the window shows the failure and keeps retrying.
+    std::function<void(const std::string& webview_label, const std::string& address,
+                       const std::string& error)>
+        load_failed;
 };
 
 // Everything a backend needs to create one window with its web view.
@@ -107,6 +117,15 @@ class Host {
     virtual Status toggle_devtools(const std::string& webview_label) {
         (void)webview_label;
         return fail("developer tools are not available on this platform");
+    }
+
+    // Whether another process of the application already runs under `instance_name` (see
+    // host/instance_name.hpp). If one does, it has been asked to bring its windows to the front
+    // and this process should end; if none does, this process answers such requests from now on.
+    // Where the system offers no way to tell (no session bus), every process runs on its own.
+    virtual bool hand_over_to_running_instance(const std::string& instance_name) {
+        (void)instance_name;
+        return false;
     }
 
     // Runs the event loop until the last window is gone; calls `ready` once first.

@@ -139,6 +139,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 }  // namespace
 
 GtkHost::~GtkHost() {
+    if (m_instance_object != 0)
+        g_dbus_connection_unregister_object(m_instance_bus.get(), m_instance_object);
     // Destroying a window calls back into forget_window: take the records out first.
     auto windows = std::move(m_windows);
     m_windows.clear();
@@ -231,6 +233,7 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     connect_window_events(*state);
     track_button_presses(*state);
+    connect_page_recovery(*state);
 
     webkit_web_view_load_uri(state->webview, setup.first_url.c_str());
     gtk_widget_show(webview);

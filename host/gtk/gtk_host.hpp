@@ -12,6 +12,7 @@
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/gtk_desktop.hpp"
 #include "host/host.hpp"
+#include "host/page_recovery.hpp"
 
 namespace velmora::host::gtk {
 
@@ -105,6 +106,19 @@ struct WindowState {
         PhysicalPosition position;
         unsigned leave_source = 0;  // the deferred drag-leave, see gtk_window_events.cpp
     } drag;
+    // What the window does when its page fails (gtk_page_recovery.cpp).
+    struct Recovery {
+        CrashLoopGuard crashes;
+        RetryBackoff backoff;
+        GtkWidget* bar = nullptr;  // the failure and its Retry button, above the web view
+        GtkWidget* text = nullptr;
+        GtkWidget* retry = nullptr;
+        // The address that could not be loaded, while the failure shows; empty after a crash.
+        std::string failed_address;
+        bool showing = false;
+        unsigned retry_source = 0;          // the next automatic retry of a failed load
+        unsigned long network_handler = 0;  // on the network monitor, which outlives the window
+    } recovery;
 };
 
 class GtkHost;
@@ -136,7 +150,10 @@ class GtkHost final : public Host {
     Desktop& desktop() override { return m_desktop; }
     Menus* menus() override { return &m_menus; }
     Status toggle_devtools(const std::string& webview_label) override;
+    bool hand_over_to_running_instance(const std::string& instance_name) override;
     int run(std::function<void()> ready) override;
+    // Brings every window to the front (a second launch asks for it).
+    void present_windows();
 
     WindowState* find_window(const std::string& label);
 
@@ -158,6 +175,10 @@ class GtkHost final : public Host {
     std::string m_context_folder;
     GtkDesktop m_desktop;
     GtkMenus m_menus{*this};
+    // The session bus connection that holds this process's instance name, and the object that
+    // answers later launches (gtk_single_instance.cpp).
+    GObjectPtr<GDBusConnection> m_instance_bus;
+    unsigned m_instance_object = 0;
 };
 
 // Parts of window creation, one file each.
@@ -173,6 +194,9 @@ void show_missing_runtime_dialog();
 void connect_window_events(WindowState& state);
 // Keeps the web view's last button press for the menus popped up while it is held.
 void track_button_presses(WindowState& state);
+// Reloads a page whose web process crashed, shows a page that failed or could not be loaded
+// natively above the web view with a Retry button, and retries a failed load by itself.
+void connect_page_recovery(WindowState& state);
 // Ctrl with +, - and 0, and Ctrl with the wheel, zoom the page when `enabled`.
 void connect_zoom_hotkeys(WebKitWebView* webview, bool enabled);
 // The desktop's light or dark preference.

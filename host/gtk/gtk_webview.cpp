@@ -45,6 +45,11 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(
         webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
                                         "base-cache-directory", cache_folder.c_str(), nullptr));
     set_proxy(manager.get(), proxy_url);
+    // Without a file of their own the page's cookies live only as long as the process.
+    const std::string cookie_file = data_folder + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookie_file.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     auto context = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
     webkit_web_context_register_uri_scheme(context.get(), manifest::k_content_scheme,

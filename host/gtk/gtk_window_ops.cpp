@@ -51,8 +51,13 @@ GdkDisplay* display_of(GtkWindow* window) {
 
 WindowState::~WindowState() {
     if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+    // The web view goes after this record, with the rest of the window's children.
+    if (webview) g_signal_handlers_disconnect_by_data(webview, this);
     g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     if (drag.leave_source != 0) g_source_remove(drag.leave_source);
+    if (recovery.retry_source != 0) g_source_remove(recovery.retry_source);
+    if (recovery.network_handler != 0)
+        g_signal_handler_disconnect(g_network_monitor_get_default(), recovery.network_handler);
 }
 
 const std::string& NativeWindow::label() const {

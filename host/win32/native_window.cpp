@@ -28,7 +28,7 @@ RECT client_rect(HWND hwnd) {
 
 void report_size(WindowState& state) {
     const RECT rect = client_rect(state.hwnd);
-    if (state.webview) state.webview->fit(rect);
+    layout_window(state);
     const PhysicalSize size{rect.right - rect.left, rect.bottom - rect.top};
     if (size == state.reported_size) return;
     state.reported_size = size;
@@ -86,6 +86,12 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     WindowState* state = state_of(hwnd);
     if (state == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
 
+    if (message != 0 && message == state->host->present_message()) {
+        // A later launch on the same profile asks for this window instead of running itself.
+        if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+        SetForegroundWindow(hwnd);
+        return 0;
+    }
     switch (message) {
         case WM_SIZE:
             if (wparam != SIZE_MINIMIZED) report_size(*state);
@@ -145,6 +151,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             if (lparam == 0 && HIWORD(wparam) <= 1 && state->menu_bar &&
                 state->menu_bar->activate(LOWORD(wparam)))
                 return 0;
+            if (LOWORD(wparam) == k_retry_button_id && HIWORD(wparam) == BN_CLICKED &&
+                state->webview) {
+                state->webview->retry();
+                return 0;
+            }
             break;
         case WM_ERASEBKGND:
             // Seen where the web view does not cover the window, as while it starts.
@@ -154,6 +165,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 return 1;
             }
             break;
+        case WM_TIMER:
+            if (wparam != k_retry_timer_id) break;
+            KillTimer(hwnd, k_retry_timer_id);
+            if (state->webview) state->webview->retry_automatically();
+            return 0;
         case WM_CLOSE:
             request_close(*state);
             return 0;

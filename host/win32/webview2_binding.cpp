@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "bridge/endpoint.hpp"
@@ -10,6 +12,27 @@
 
 namespace velmora::host::win32 {
 namespace {
+
+// The engine's reason for a failed navigation, as the window shows it.
+std::string web_error_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+            return "could not connect";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+            return "the server is unreachable";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+            return "the connection was broken off";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+            return "the network connection was lost";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+            return "the host name could not be resolved";
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+            return "the connection timed out";
+        default:
+            return "web error status " + std::to_string(static_cast<int>(status));
+    }
+}
 
 // Releases COM objects of a pending request on the event-loop thread, wherever the last
 // reference to the reply goes: WebView2's objects belong to that thread.
@@ -259,6 +282,23 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
             .Get(),
         &token);
 
+    m_webview->add_ProcessFailed(
+        make_handler<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                return on_process_failed(args);
+            })
+            .Get(),
+        &token);
+    m_webview->add_NavigationCompleted(
+        make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+            IID_ICoreWebView2NavigationCompletedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                return on_navigation_completed(args);
+            })
+            .Get(),
+        &token);
+
     m_controller->put_IsVisible(setup.record.visible);
     const HRESULT navigated = m_webview->Navigate(to_wide(setup.first_url).c_str());
     if (FAILED(navigated)) return fail("failed to create webview: " + webview2_error(navigated));
@@ -336,6 +376,76 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     if (message == value.end() || !message->is_string() || !m_hooks->posted_message) return S_OK;
     m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()));
     return S_OK;
+}
+
+// Only a page renderer that exited takes the document with it: an unresponsive one may still
+// recover, and a frame's own renderer leaves the top document alive.
+HRESULT WebViewBinding::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind)) ||
+        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        return S_OK;
+    const bool reload = m_crashes.reload_after_crash(RecoveryClock::now());
+    if (m_hooks->page_process_ended) m_hooks->page_process_ended(m_label, "exited", reload);
+    hide_failure();
+    if (reload)
+        m_webview->Reload();
+    else
+        show_failure(k_crash_loop_text);
+    return S_OK;
+}
+
+// A navigation that another replaced is no failure of the page.
+HRESULT WebViewBinding::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+    BOOL success = FALSE;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (FAILED(args->get_IsSuccess(&success)) || success) {
+        m_backoff.restart();
+        hide_failure();
+        return S_OK;
+    }
+    args->get_WebErrorStatus(&status);
+    if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) return S_OK;
+    CoTaskString source;
+    m_webview->get_Source(source.out());
+    const std::string address = to_utf8(source.get());
+    if (!m_showing_failure || m_failed_address.empty()) {
+        const std::string error = web_error_text(status);
+        if (m_hooks->load_failed) m_hooks->load_failed(m_label, address, error);
+        show_failure(k_load_failure_text + error);
+    }
+    m_failed_address = address;
+    if (m_failure.retry_after) m_failure.retry_after(m_backoff.next());
+    return S_OK;
+}
+
+void WebViewBinding::show_failure(const std::string& text) {
+    m_showing_failure = true;
+    if (m_failure.show) m_failure.show(text);
+}
+
+void WebViewBinding::hide_failure() {
+    m_failed_address.clear();
+    if (!std::exchange(m_showing_failure, false)) return;
+    if (m_failure.hide) m_failure.hide();
+}
+
+void WebViewBinding::retry() {
+    m_crashes.forgive();
+    m_backoff.restart();
+    retry_automatically();
+}
+
+void WebViewBinding::retry_automatically() {
+    if (!m_showing_failure) return;
+    const std::string address = m_failed_address;
+    if (address.empty()) {
+        hide_failure();
+        m_webview->Reload();
+    } else {
+        // The failure stays until a page loads.
+        m_webview->Navigate(to_wide(address).c_str());
+    }
 }
 
 WebViewBinding::~WebViewBinding() {

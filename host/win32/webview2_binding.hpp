@@ -4,18 +4,29 @@
 // script evaluation.
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "WebView2.h"
 #include "host/host.hpp"
+#include "host/page_recovery.hpp"
 #include "host/win32/com.hpp"
 
 namespace velmora::host::win32 {
 
 // Runs a task on the event-loop thread, whichever thread asks.
 using PostTask = std::function<void(std::function<void()>)>;
+
+// How the window shows a page that failed: natively, beside the web view, never as a page.
+struct FailureDisplay {
+    // Shows `text` with a Retry button, which calls the binding's retry().
+    std::function<void(const std::string& text)> show;
+    std::function<void()> hide;
+    // Calls the binding's retry_automatically() once after `wait`, replacing an earlier request.
+    std::function<void(std::chrono::milliseconds wait)> retry_after;
+};
 
 class WebViewBinding {
   public:
@@ -31,6 +42,12 @@ class WebViewBinding {
     // Closes the controller: the web view and its browser processes go.
     ~WebViewBinding();
 
+    void set_failure_display(FailureDisplay display) { m_failure = std::move(display); }
+    // The user asked to try the page again.
+    void retry();
+    // The wait after a failed load is over.
+    void retry_automatically();
+
     void evaluate(const std::string& script);
     // Makes the web view cover `bounds` of its window's client area.
     void fit(const RECT& bounds);
@@ -41,6 +58,10 @@ class WebViewBinding {
     Status configure(const WindowSetup& setup);
     HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+    HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+    HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+    void show_failure(const std::string& text);
+    void hide_failure();
 
     std::string m_label;
     std::string m_message_seal;
@@ -50,6 +71,12 @@ class WebViewBinding {
     ComPtr<ICoreWebView2Environment> m_environment;
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2> m_webview;
+    FailureDisplay m_failure;
+    CrashLoopGuard m_crashes;
+    RetryBackoff m_backoff;
+    // The address that could not be loaded, while its failure shows.
+    std::string m_failed_address;
+    bool m_showing_failure = false;
 };
 
 // The hosts whose requests go to the bridge endpoint instead of the network.

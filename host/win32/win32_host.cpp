@@ -94,6 +94,21 @@ Win32Host::~Win32Host() {
     DestroyWindow(m_task_window);
 }
 
+bool Win32Host::hand_over_to_running_instance(const std::string& instance_name) {
+    const std::wstring name = to_wide(instance_name);
+    // Local\: one instance per user session, as the data folder is per user.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    if (mutex == nullptr) return false;  // the system cannot tell: run on our own
+    const bool running = GetLastError() == ERROR_ALREADY_EXISTS;
+    m_instance_mutex.reset(mutex);
+    m_present_message = RegisterWindowMessageW(name.c_str());
+    if (!running) return false;
+    // The running process may take the foreground from this one, which the user just started.
+    AllowSetForegroundWindow(ASFW_ANY);
+    if (m_present_message != 0) PostMessageW(HWND_BROADCAST, m_present_message, 0, 0);
+    return true;
+}
+
 void Win32Host::post(std::function<void()> task) {
     // Always queued, never run inline: the task runs on the event-loop thread once the loop
     // turns, whichever thread posts it.
@@ -164,9 +179,8 @@ Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                     return S_OK;
                 }
                 window.webview = std::move(binding).value();
-                RECT bounds{};
-                GetClientRect(hwnd, &bounds);
-                window.webview->fit(bounds);
+                window.webview->set_failure_display(failure_display(window));
+                layout_window(window);
                 finish(Ok{});
                 return S_OK;
             });

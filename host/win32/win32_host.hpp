@@ -93,6 +93,12 @@ struct WindowState {
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
     std::unique_ptr<NativeMenu> menu_bar;
+    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`.
+    struct Failure {
+        HWND text = nullptr;
+        HWND retry = nullptr;
+        bool showing = false;
+    } failure;
 
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
@@ -115,7 +121,12 @@ class Win32Host final : public Host {
     bool on_loop_thread() const override;
     Desktop& desktop() override { return m_desktop; }
     Menus* menus() override { return &m_menus; }
+    bool hand_over_to_running_instance(const std::string& instance_name) override;
     int run(std::function<void()> ready) override;
+
+    // The message a later launch broadcasts to bring this process's windows to the front; 0
+    // until this process has claimed its instance name.
+    UINT present_message() const { return m_present_message; }
 
     // Called by the window procedure when a window has been destroyed.
     void forget_window(HWND hwnd);
@@ -134,6 +145,12 @@ class Win32Host final : public Host {
         auto found = m_windows.find(label);
         return found == m_windows.end() ? nullptr : found->second.get();
     }};
+    // Held for the life of the process: its existence tells later launches that one runs.
+    struct HandleClose {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    std::unique_ptr<void, HandleClose> m_instance_mutex;
+    UINT m_present_message = 0;
 };
 
 // Parts of window creation, one file each.
@@ -144,10 +161,18 @@ void show_native_window(WindowState& state, const manifest::WindowRecord& record
 void show_missing_runtime_dialog();
 // The record of one of the backend's own windows; nullptr for any other window.
 WindowState* window_state_of(HWND hwnd);
+// Fits the web view, and the failure bar while it shows, to the window's client area.
+void layout_window(WindowState& state);
+RECT webview_bounds(const WindowState& state);
+// The failure bar of the window, for its web view binding.
+FailureDisplay failure_display(WindowState& state);
 // The system's light or dark preference for applications.
 Theme system_theme();
 
 // The message posted to the task window when tasks are queued.
 inline constexpr UINT k_run_tasks_message = WM_APP + 1;
+// The failure bar's Retry button, and the timer of an automatic retry.
+inline constexpr int k_retry_button_id = 1001;
+inline constexpr UINT_PTR k_retry_timer_id = 1;
 
 }  // namespace velmora::host::win32

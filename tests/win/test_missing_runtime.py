@@ -95,6 +95,16 @@ class MissingRuntime(unittest.TestCase):
                 self.assertEqual(self.wine(PROBE, key)[0], 0)
                 self.finish(app, stderr)
 
+    def test_a_second_launch_hands_over_to_the_running_process_and_ends(self):
+        app, stderr = self.start_app()
+        self.dialog_texts(app)
+        # The same profile: the second process finds the first's mutex, asks its window to
+        # come forward and ends at once with 0, before any window or dialog of its own.
+        self.assertEqual(self.wine(APP)[0], 0)
+        self.assertIsNone(app.poll(), "the first process still runs")
+        self.assertEqual(self.wine(PROBE, "press", "OK")[0], 0)
+        self.finish(app, stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -155,9 +155,26 @@ class FakeWebView : public Fake<StubICoreWebView2> {
                                                      EventRegistrationToken*) override {
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken*) override {
+        process_failed = handler;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken*) override {
+        navigation_completed = handler;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         navigated.push_back(to_utf8(uri));
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        ++reloads;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+        return copy_out(L"http://127.0.0.1:47800/?session=1", out);
     }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
                                             ICoreWebView2ExecuteScriptCompletedHandler*) override {
@@ -176,6 +193,38 @@ class FakeWebView : public Fake<StubICoreWebView2> {
     ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_received;
     ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+    int reloads = 0;
+};
+
+class FakeProcessFailed : public Fake<StubICoreWebView2ProcessFailedEventArgs> {
+  public:
+    explicit FakeProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : m_kind(kind) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+        *out = m_kind;
+        return S_OK;
+    }
+
+  private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND m_kind;
+};
+
+class FakeNavigationCompleted : public Fake<StubICoreWebView2NavigationCompletedEventArgs> {
+  public:
+    explicit FakeNavigationCompleted(COREWEBVIEW2_WEB_ERROR_STATUS status) : m_status(status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
+        *out = m_status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+        *out = m_status;
+        return S_OK;
+    }
+
+  private:
+    COREWEBVIEW2_WEB_ERROR_STATUS m_status;
 };
 
 class FakeController : public Fake<StubICoreWebView2Controller> {
@@ -704,6 +753,91 @@ TEST_F(WebViewBindingTest, ANewDocumentIsReported) {
     ASSERT_TRUE(binding);
     webview.content_loading->Invoke(&webview, nullptr);
     EXPECT_EQ(committed, (std::vector<std::string>{"main"}));
+}
+
+// What the window was asked to show about its page, in order.
+class FailureRecord {
+  public:
+    FailureDisplay display() {
+        return {[this](const std::string& text) { shown.push_back("show: " + text); },
+                [this] { shown.push_back("hide"); },
+                [this](std::chrono::milliseconds wait) { waits.push_back(wait.count()); }};
+    }
+    std::vector<std::string> shown;
+    std::vector<long long> waits;
+};
+
+TEST_F(WebViewBindingTest, AnExitedRendererIsReloadedUntilItKeepsExiting) {
+    std::vector<std::string> ended;
+    hooks.page_process_ended = [&](const std::string& label, const std::string& reason,
+                                   bool reloading) {
+        ended.push_back(label + " " + reason + (reloading ? " reloading" : " stopped"));
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+
+    // Neither a renderer that hangs nor a frame's own renderer takes the document with it.
+    for (const auto kind : {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                            COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED}) {
+        FakeProcessFailed other(kind);
+        webview.process_failed->Invoke(&webview, &other);
+    }
+    EXPECT_TRUE(ended.empty());
+
+    FakeProcessFailed exited(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    for (int crash = 0; crash < 4; ++crash) webview.process_failed->Invoke(&webview, &exited);
+    EXPECT_EQ(ended, (std::vector<std::string>{"main exited reloading", "main exited reloading",
+                                               "main exited reloading", "main exited stopped"}));
+    EXPECT_EQ(webview.reloads, 3);
+    EXPECT_EQ(failure.shown, std::vector<std::string>{std::string("show: ") + k_crash_loop_text});
+
+    // Retry starts afresh: the next crash reloads again.
+    (*binding)->retry();
+    EXPECT_EQ(webview.reloads, 4);
+    webview.process_failed->Invoke(&webview, &exited);
+    EXPECT_EQ(webview.reloads, 5);
+    EXPECT_EQ(failure.shown.back(), "hide");
+}
+
+TEST_F(WebViewBindingTest, AFailedLoadIsShownOnceAndRetriedAfterLongerWaits) {
+    std::vector<std::string> failed;
+    hooks.load_failed = [&](const std::string& label, const std::string& address,
+                            const std::string& error) {
+        failed.push_back(label + " " + address + " " + error);
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+    const auto complete = [&](COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        FakeNavigationCompleted args(status);
+        webview.navigation_completed->Invoke(&webview, &args);
+    };
+
+    // A navigation that another replaced is no failure.
+    complete(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    EXPECT_TRUE(failure.shown.empty());
+
+    const std::string address = "http://127.0.0.1:47800/?session=1";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        complete(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+        (*binding)->retry_automatically();
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{"main " + address + " could not connect"});
+    EXPECT_EQ(failure.shown, std::vector<std::string>{std::string("show: ") + k_load_failure_text +
+                                                      "could not connect"});
+    EXPECT_EQ(failure.waits, (std::vector<long long>{500, 1000, 2000}));
+    EXPECT_EQ(webview.navigated,
+              (std::vector<std::string>{"http://127.0.0.1:47800/", address, address, address}));
+
+    // The page loads: the failure goes, and the next one is reported and retried afresh.
+    complete(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    EXPECT_EQ(failure.shown.back(), "hide");
+    complete(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
+    EXPECT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failure.waits.back(), 500);
 }
 
 }  // namespace

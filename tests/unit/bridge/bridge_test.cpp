@@ -279,6 +279,40 @@ TEST_F(BridgePipeline, DropsRepliesToCallsOfADocumentThatIsGone) {
     EXPECT_EQ(m_scripts, std::vector<std::string>{"main: " + reply_script(21, "\"parsed\"")});
 }
 
+TEST_F(BridgePipeline, ACrashedPageHasItsCallsInFlightRejectedAndTheirRepliesDropped) {
+    m_webviews.insert("other");
+    HttpRequest request = greet_request(k_key);
+    request.uri = "ipc://localhost/plugin%3Atest%7Clater";
+    send(request);
+    post_message(call("plugin:test|later"));
+    std::vector<HttpResponse> other_responses;
+    m_bridge->handle_endpoint("other", request, [&](HttpResponse response) {
+        other_responses.push_back(std::move(response));
+    });
+    send(greet_request(k_key));  // answered at once: no longer in flight
+    ASSERT_EQ(m_pending.size(), 3U);
+    ASSERT_EQ(m_responses.size(), 1U);
+
+    EXPECT_EQ(m_bridge->page_process_ended("main"), 2U);
+    // The endpoint request is answered at once, so the engine can let go of it.
+    ASSERT_EQ(m_responses.size(), 2U);
+    EXPECT_EQ(header_value(m_responses[1], "Shell-Response"), "error");
+    EXPECT_EQ(text_of(m_responses[1].body), "\"the page's web process ended\"");
+    EXPECT_EQ(m_bridge->page_process_ended("main"), 0U);
+
+    // The replies that come later reach neither the dead page nor the one loaded after it.
+    std::thread worker([&] {
+        for (Responder& responder : m_pending) responder.resolve(Json(1));
+    });
+    worker.join();
+    run_posted();
+    EXPECT_EQ(m_responses.size(), 2U);
+    EXPECT_TRUE(m_scripts.empty());
+    // Another web view's call is untouched.
+    ASSERT_EQ(other_responses.size(), 1U);
+    EXPECT_EQ(text_of(other_responses[0].body), "1");
+}
+
 TEST_F(BridgePipeline, ReportsAMalformedMessageInTheConsole) {
     m_bridge->handle_post_message("main", "{\"cmd\": 1}", "https://app.example/");
     ASSERT_EQ(m_scripts.size(), 1U);
