@@ -16,8 +16,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/win/wine_run.sh ${
 # The web view's data folder from XDG_DATA_HOME and HOME: the Linux backend's rule (Windows takes
 # the local application data known folder, tested by the backend's own tests).
 set(VELMORA_WINDOWS_SKIP_manifest_tests "DataFolder.*")
-# Image files named by POSIX paths, with the C library's texts for their failures.
-set(VELMORA_WINDOWS_SKIP_shell_tests "ImageCommands.FailuresReachThePageAsTexts")
 
 # velmora_wine_test(<target> [FILTER <gtest filter>]): the whole GoogleTest program as one test.
 function(velmora_wine_test name)

@@ -254,6 +254,8 @@ TEST_F(ImageCommands, EveryWayInGivesAnImageThatAnswersItsPixels) {
     EXPECT_EQ(shell.resources.size("main"), 3u);
 }
 
+// POSIX paths, a FIFO and the C library's texts: the Windows build leaves this case out.
+#ifndef _WIN32
 TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
     // Nobody ever writes to it: opening it to read would wait for good.
     const velmora::testing::ScratchDirectory scratch("image-fifo-");
@@ -288,6 +290,7 @@ TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
         EXPECT_EQ(answer.json, text) << command;
     }
 }
+#endif
 
 TEST_F(ImageCommands, ResourcesBelongToTheirWebViewAndCloseOnce) {
     const Json rid = call("image", "new", {{"rgba", Bytes(4)}, {"width", 1}, {"height", 1}}).json;
