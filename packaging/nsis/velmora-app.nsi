@@ -34,6 +34,7 @@ ManifestDPIAware true
 
 !define EXIT_NO_RUNTIME_DOWNLOAD 3
 !define EXIT_RUNTIME_INSTALLER_FAILED 4
+!define EXIT_RUNTIME_INSTALLER_UNVERIFIED 5
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -145,6 +146,16 @@ Section "-WebView2 Runtime"
         IntFmt $3 "0x%08X" $3
         !insertmacro FAIL_WITH ${EXIT_NO_RUNTIME_DOWNLOAD} \
             "${PRODUCT} needs Microsoft's WebView2 Runtime, which is not installed, and its installer could not be downloaded from ${BOOTSTRAPPER_URL} (result $3, $4 bytes). Connect to the internet and run this setup again, or install the WebView2 Runtime from ${RUNTIME_PAGE} first. Nothing was installed."
+    ${EndIf}
+    ; Downloaded code runs only with a valid Authenticode signature of Microsoft's; the system's
+    ; own signature check, through PowerShell, decides. Without PowerShell nothing runs either.
+    nsExec::ExecToStack `powershell.exe -NoProfile -NonInteractive -Command "$$s = Get-AuthenticodeSignature -LiteralPath '$2'; if ($$s.Status -eq 'Valid' -and $$s.SignerCertificate.Subject -match 'O=Microsoft Corporation') { exit 0 } else { exit 1 }"`
+    Pop $6
+    Pop $7
+    ${If} $6 != 0
+        Delete "$2"
+        !insertmacro FAIL_WITH ${EXIT_RUNTIME_INSTALLER_UNVERIFIED} \
+            "${PRODUCT} needs Microsoft's WebView2 Runtime, and the installer downloaded from ${BOOTSTRAPPER_URL} does not carry a valid signature of Microsoft's, so it was not run. Install the WebView2 Runtime from ${RUNTIME_PAGE}, then run this setup again. Nothing was installed."
     ${EndIf}
     DetailPrint "Installing the WebView2 Runtime"
     ClearErrors
