@@ -5,12 +5,25 @@
 #include "bridge/header_fields.hpp"
 
 namespace velmora::bridge {
+namespace {
 
-std::uint32_t ChannelDataQueue::push(const std::string& webview_label, ChannelData data) {
-    const std::uint32_t id = m_next_id.fetch_add(1, std::memory_order_relaxed);
+std::size_t size_of(const ChannelData& data) {
+    if (const auto* json = std::get_if<JsonText>(&data)) return json->text.size();
+    return std::get<Bytes>(data).size();
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ChannelDataQueue::push(const std::string& webview_label,
+                                                    ChannelData&& data) {
+    const std::size_t bytes = size_of(data);
     const std::lock_guard lock(m_mutex);
+    const std::uint32_t id = m_next_id.fetch_add(1, std::memory_order_relaxed);
     // Its script goes nowhere: the web view is gone.
     if (m_closed.contains(webview_label)) return id;
+    std::size_t& held = m_held_bytes[webview_label];
+    if (bytes > m_max_document_bytes - held) return std::nullopt;
+    held += bytes;
     m_entries.insert_or_assign(id, Entry{webview_label, std::move(data)});
     return id;
 }
@@ -23,6 +36,9 @@ std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id,
         return std::nullopt;
     ChannelData data = std::move(entry->second.data);
     m_entries.erase(entry);
+    if (const auto held = m_held_bytes.find(std::string(webview_label));
+        held != m_held_bytes.end())
+        held->second -= size_of(data);
     return data;
 }
 
@@ -51,6 +67,9 @@ std::size_t ChannelDataQueue::size() const {
 }
 
 std::vector<ChannelData> ChannelDataQueue::take_entries_of(std::string_view webview_label) {
+    if (const auto held = m_held_bytes.find(std::string(webview_label));
+        held != m_held_bytes.end())
+        m_held_bytes.erase(held);
     // Moved out so that large bodies are freed after the lock is released.
     std::vector<ChannelData> taken;
     std::erase_if(m_entries, [&](auto& entry) {

@@ -31,7 +31,7 @@ bool fits_inline(const ChannelData& body) {
 
 }  // namespace
 
-std::string response_channel_script(std::uint32_t callback, ChannelData body,
+std::string response_channel_script(std::uint32_t callback, std::uint32_t error, ChannelData body,
                                     ChannelDataQueue& queue, const std::string& webview_label) {
     if (const auto* json = std::get_if<JsonText>(&body);
         json && json->text.size() < k_json_inline_limit) {
@@ -41,15 +41,19 @@ std::string response_channel_script(std::uint32_t callback, ChannelData body,
         return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) + ", " +
                bytes_expression(*raw) + ")";
     }
-    return fetch_script(callback, queue.push(webview_label, std::move(body)), "response");
+    const auto id = queue.push(webview_label, std::move(body));
+    if (!id) return callback_script(error, json_string_literal(k_channel_data_full));
+    return fetch_script(callback, *id, "response");
 }
 
 std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
                                 ChannelDataQueue& queue, const std::string& webview_label) {
     const std::string index_text = std::to_string(index);
     if (!fits_inline(message)) {
-        return fetch_script(channel, queue.push(webview_label, std::move(message)),
-                            "{ message: response, index: " + index_text + " }");
+        // A message the full queue refuses is written into the script instead: slower for the
+        // page, but the channel keeps its order and the page still gets every message.
+        if (const auto id = queue.push(webview_label, std::move(message)))
+            return fetch_script(channel, *id, "{ message: response, index: " + index_text + " }");
     }
     const std::string expression = std::holds_alternative<JsonText>(message)
                                        ? std::get<JsonText>(message).text

@@ -10,12 +10,13 @@
 
 namespace velmora::bridge {
 
-// A body that is queued is kept for the current document of `webview_label`.
-std::string response_channel_script(std::uint32_t callback, ChannelData body,
+// A body that is queued is kept for the current document of `webview_label`; when that
+// document's queue is full, the script calls `error` with the queue's refusal instead.
+std::string response_channel_script(std::uint32_t callback, std::uint32_t error, ChannelData body,
                                     ChannelDataQueue& queue, const std::string& webview_label);
 
 // Message `index` of the page channel whose callback is `channel`: written into the script under
-// the same limits, otherwise queued and fetched by the page.
+// the same limits or when the document's queue is full, otherwise queued and fetched by the page.
 std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,
                                 ChannelDataQueue& queue, const std::string& webview_label);
 

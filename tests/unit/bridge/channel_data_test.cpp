@@ -25,7 +25,7 @@ TEST(ChannelDataQueue, HandsOutIdentifiersFromZeroAndGivesEachBodyOnce) {
 
 TEST(ChannelDataQueue, GivesABodyOnlyToTheWebViewItWasQueuedFor) {
     ChannelDataQueue queue;
-    const std::uint32_t id = queue.push("main", JsonText{"[1]"});
+    const std::uint32_t id = *queue.push("main", JsonText{"[1]"});
     EXPECT_FALSE(queue.take(id, "side").has_value());
     EXPECT_TRUE(queue.take(id, "main").has_value()) << "a refused take must not consume the body";
 }
@@ -34,12 +34,12 @@ TEST(ChannelDataQueue, GivesABodyOnlyToTheWebViewItWasQueuedFor) {
 // view keep theirs.
 TEST(ChannelDataQueue, DropsWhatAGoneDocumentNeverFetched) {
     ChannelDataQueue queue;
-    const std::uint32_t old_body = queue.push("main", JsonText{"[\"old\"]"});
-    const std::uint32_t other_view = queue.push("side", Bytes{1});
+    const std::uint32_t old_body = *queue.push("main", JsonText{"[\"old\"]"});
+    const std::uint32_t other_view = *queue.push("side", Bytes{1});
     queue.document_committed("main");
     EXPECT_FALSE(queue.take(old_body, "main").has_value());
 
-    const std::uint32_t new_body = queue.push("main", Bytes{2});
+    const std::uint32_t new_body = *queue.push("main", Bytes{2});
     EXPECT_EQ(queue.size(), 2U);
     EXPECT_EQ(std::get<Bytes>(*queue.take(new_body, "main")), Bytes{2});
 
@@ -52,13 +52,31 @@ TEST(ChannelDataQueue, KeepsNothingForAClosedWebViewUntilOneOfItsLabelCommits) {
     ChannelDataQueue queue;
     queue.webview_closed("side");
     // A worker's late message for the closed web view: its script goes nowhere.
-    const std::uint32_t late = queue.push("side", Bytes(4096, 1));
+    const std::uint32_t late = *queue.push("side", Bytes(4096, 1));
     EXPECT_EQ(queue.size(), 0U);
     EXPECT_FALSE(queue.take(late, "side").has_value());
 
     queue.document_committed("side");
-    const std::uint32_t fresh = queue.push("side", Bytes{3});
+    const std::uint32_t fresh = *queue.push("side", Bytes{3});
     EXPECT_EQ(std::get<Bytes>(*queue.take(fresh, "side")), Bytes{3});
+}
+
+// Each web view's current document has a byte budget; what it refuses is left with the caller,
+// and a fetch or a new document gives the budget back.
+TEST(ChannelDataQueue, BoundsTheBytesOneDocumentHolds) {
+    ChannelDataQueue queue(10);
+    const std::uint32_t six = *queue.push("main", Bytes(6, 1));
+    ChannelData five = Bytes(5, 2);
+    EXPECT_FALSE(queue.push("main", std::move(five)).has_value());
+    EXPECT_EQ(std::get<Bytes>(five), Bytes(5, 2)) << "a refused body stays with its sender";
+    EXPECT_TRUE(queue.push("side", Bytes(10, 3)).has_value()) << "each web view has its own";
+    EXPECT_TRUE(queue.push("main", JsonText{"1234"}).has_value()) << "exactly at the bound";
+    EXPECT_FALSE(queue.push("main", Bytes{1}).has_value());
+
+    ASSERT_TRUE(queue.take(six, "main").has_value());
+    EXPECT_TRUE(queue.push("main", std::move(five)).has_value());
+    queue.document_committed("main");
+    EXPECT_TRUE(queue.push("main", Bytes(10, 4)).has_value());
 }
 
 // Runs the fetch handler for one call and returns what it replied, if it took the call.
@@ -81,8 +99,8 @@ FetchOutcome fetch(ChannelDataQueue& queue, Headers headers,
 
 TEST(ChannelFetch, ReturnsTheBodyOnceThenDataNotFound) {
     ChannelDataQueue queue;
-    const std::uint32_t json_id = queue.push("main", JsonText{R"({"big":true})"});
-    const std::uint32_t raw_id = queue.push("main", Bytes{1, 2, 3});
+    const std::uint32_t json_id = *queue.push("main", JsonText{R"({"big":true})"});
+    const std::uint32_t raw_id = *queue.push("main", Bytes{1, 2, 3});
 
     auto first = fetch(queue, {{"Shell-Channel-Id", std::to_string(json_id)}});
     ASSERT_TRUE(first.taken && first.reply);
@@ -133,22 +151,31 @@ std::string fetch_script(std::uint32_t callback, std::uint32_t id) {
 TEST(ResponseChannel, WritesSmallBodiesIntoTheScriptAndQueuesLargeOnes) {
     ChannelDataQueue queue;
     const std::string below = json_array_of_size(8191);
-    EXPECT_EQ(response_channel_script(4, JsonText{below}, queue, "main"),
+    EXPECT_EQ(response_channel_script(4, 5, JsonText{below}, queue, "main"),
               callback_script(4, below));
 
     const Bytes small_raw(1023, 5);
-    EXPECT_EQ(response_channel_script(4, small_raw, queue, "main"),
+    EXPECT_EQ(response_channel_script(4, 5, small_raw, queue, "main"),
               "window.__SHELL_INTERNALS__.runCallback(4, new Uint8Array(" +
                   byte_array_json(small_raw) + ").buffer)");
     EXPECT_EQ(queue.size(), 0U);
 
     const std::string at_limit = json_array_of_size(8192);
-    EXPECT_EQ(response_channel_script(4, JsonText{at_limit}, queue, "main"), fetch_script(4, 0));
+    EXPECT_EQ(response_channel_script(4, 5, JsonText{at_limit}, queue, "main"), fetch_script(4, 0));
     const Bytes large_raw(1024, 6);
-    EXPECT_EQ(response_channel_script(9, large_raw, queue, "main"), fetch_script(9, 1));
+    EXPECT_EQ(response_channel_script(9, 5, large_raw, queue, "main"), fetch_script(9, 1));
 
     EXPECT_EQ(std::get<JsonText>(*queue.take(0, "main")).text, at_limit);
     EXPECT_EQ(std::get<Bytes>(*queue.take(1, "main")), large_raw);
+}
+
+TEST(ResponseChannel, FailsTheCallWhenTheDocumentsQueueIsFull) {
+    ChannelDataQueue queue(4096);
+    const std::string large = json_array_of_size(8192);
+    EXPECT_EQ(response_channel_script(4, 5, JsonText{large}, queue, "main"),
+              callback_script(5, "\"the replies this document has not fetched would hold more than "
+                                 "the limit of 512 MiB\""));
+    EXPECT_EQ(queue.size(), 0U);
 }
 
 }  // namespace

@@ -55,6 +55,15 @@ TEST(PageChannelScripts, WriteSmallMessagesInlineAndQueueTheRest) {
             EXPECT_EQ(queue.size(), 0u);
         }
     }
+    // A message the document's full queue refuses goes inline, in its place in the order.
+    bridge::ChannelDataQueue full(1);
+    const std::string inline_script =
+        bridge::page_channel_script(9, 5, Bytes(1024, 7), full, "main");
+    EXPECT_TRUE(inline_script.starts_with(
+        "window.__SHELL_INTERNALS__.runCallback(9, { message: new Uint8Array([7,7,"));
+    EXPECT_TRUE(inline_script.ends_with(", index: 5 })"));
+    EXPECT_EQ(full.size(), 0u);
+
     EXPECT_EQ(bridge::page_channel_end_script(9, 4),
               "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 4 })");
 }
