@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "host/win32/dpi.hpp"
-#include "host/win32/wide_text.hpp"
 #include "host/win32/win32_host.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {
