@@ -1,5 +1,6 @@
 // Url for targets without uriparser: the RFC 3986 grammar, syntax-based normalisation (6.2.2)
-// and reference resolution (5.2), written out with the same results as support/url.cpp.
+// and reference resolution (5.2), written out with the same results as support/url.cpp
+// (tests/unit/support/url_parsers_test.cpp compares the two, and lists where they differ).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -86,7 +87,8 @@ std::optional<int> ipv6_pieces(std::string_view text, bool ipv4_last) {
     while (true) {
         const std::size_t colon = text.find(':');
         const std::string_view group = text.substr(0, colon);
-        if (colon == std::string_view::npos && ipv4_last && group.find('.') != group.npos)
+        if (colon == std::string_view::npos && ipv4_last &&
+            group.find('.') != std::string_view::npos)
             return valid_ipv4(group) ? std::optional(pieces + 2) : std::nullopt;
         if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), is_hex))
             return std::nullopt;
