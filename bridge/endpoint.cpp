@@ -26,7 +26,7 @@ std::string body_too_large() {
 
 Bytes to_bytes(std::string_view text) {
     // Copied from bytes of the vector's own type, which is one memmove; copied from the chars,
-    // it is a loop over single bytes, about 1 ms for each MiB of a reply.
+    // it would be a loop over single bytes, which a large reply feels.
     const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());
     return Bytes(first, first + text.size());
 }

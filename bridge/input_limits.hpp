@@ -12,8 +12,8 @@ namespace velmora::bridge {
 // channel), small enough that a page cannot make the process hold hundreds of MiB per call.
 inline constexpr std::size_t k_max_request_bytes = 64 * 1024 * 1024;
 
-// JSON at or above this size is parsed on a worker thread: parsing a few MiB takes tens of
-// milliseconds, long enough to stall the window if done on the event loop.
+// JSON at or above this size is parsed on a worker thread: parsing a few MiB on the event loop
+// would stall the window.
 inline constexpr std::size_t k_loop_parse_bytes = 1024 * 1024;
 
 // Command names are quoted in refusals; no honest command name comes close to this.

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON text of a value, compact, with invalid UTF-8 in strings written as U+FFFD: the same
-// text as nlohmann's dump(-1, ' ', false, error_handler_t::replace), written about a third
-// faster. Replies are written on the event-loop thread, where a large one holds the window.
+// text as nlohmann's dump(-1, ' ', false, error_handler_t::replace), written faster. Replies
+// are written on the event-loop thread, where a large one holds the window.
 #include <string>
 
 #include <nlohmann/json.hpp>

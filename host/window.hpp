@@ -69,14 +69,10 @@ class Window {
     virtual PhysicalPosition cursor_position() const = 0;
 
     virtual void set_inner_size(PhysicalSize size) = 0;
-    virtual void set_outer_position(PhysicalPosition position) = 0;
-    virtual void focus() = 0;
     // Maximizes a window that is not, restores one that is.
     virtual void toggle_maximize() = 0;
     // Asks to close the window as the user's close button does: the page may hold it back.
     virtual void close() = 0;
-    // Destroys the window at once.
-    virtual void destroy() = 0;
 };
 
 // What happened to a window, reported by the backend on the event-loop thread.

@@ -6,29 +6,10 @@
 #include <string_view>
 
 #include "support/canonical_path.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                        length);
-    return text;
-}
-
-std::string narrow(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(),
-                        length, nullptr, nullptr);
-    return text;
-}
 
 std::string os_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
@@ -40,7 +21,7 @@ std::string os_error_text(DWORD code) {
     while (!message.empty() &&
            (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.remove_suffix(1);
-    const std::string text = message.empty() ? "error " + std::to_string(code) : narrow(message);
+    const std::string text = message.empty() ? "error " + std::to_string(code) : to_utf8(message);
     return text + " (os error " + std::to_string(code) + ")";
 }
 
@@ -64,9 +45,9 @@ std::wstring without_prefix(std::wstring path) {
 
 Result<std::string> canonical_path(const std::string& path) {
     // No access asked for: the handle only names the file (a folder needs backup semantics).
-    HANDLE opened =
-        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE opened = CreateFileW(to_wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return fail(os_error_text(GetLastError()));
     const std::unique_ptr<void, HandleCloser> file(opened);
     const DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
@@ -76,7 +57,7 @@ Result<std::string> canonical_path(const std::string& path) {
         GetFinalPathNameByHandleW(file.get(), resolved.data(), needed, FILE_NAME_NORMALIZED);
     if (written == 0 || written >= needed) return fail(os_error_text(GetLastError()));
     resolved.resize(written);
-    return narrow(without_prefix(std::move(resolved)));
+    return to_utf8(without_prefix(std::move(resolved)));
 }
 
 }  // namespace velmora

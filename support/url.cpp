@@ -46,12 +46,21 @@ UriPtr parse_uri(const std::string& text) {
     return uri;
 }
 
+// uriparser writes an IPv6 address out in eight full groups; the text keeps it as written (in
+// lower case), so that it parses back to the same host.
 std::optional<std::string> to_text(const UriUriA* uri) {
     int length = 0;
     if (uriToStringCharsRequiredA(uri, &length) != URI_SUCCESS) return std::nullopt;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     if (uriToStringA(text.data(), uri, length + 1, nullptr) != URI_SUCCESS) return std::nullopt;
     text.resize(static_cast<std::size_t>(length));
+    if (uri->hostData.ip6 != nullptr) {
+        // The first "[" opens the literal: neither scheme nor userinfo may hold one.
+        const std::size_t open = text.find('[');
+        const std::size_t close = text.find(']', open);
+        if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+        text.replace(open + 1, close - open - 1, lower(range_text(uri->hostText)));
+    }
     return text;
 }
 
@@ -78,6 +87,7 @@ std::optional<Url> Url::parse(std::string_view text) {
         url.m_path += '/';
         url.m_path += range_text(segment->text);
     }
+    if (url.m_path.empty() && uri->absolutePath) url.m_path = "/";  // "scheme:/"
     auto normalised = to_text(uri.get());
     if (!normalised) return std::nullopt;
     url.m_text = std::move(*normalised);

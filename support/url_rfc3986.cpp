@@ -1,8 +1,10 @@
 // Url for targets without uriparser: the RFC 3986 grammar, syntax-based normalisation (6.2.2)
-// and reference resolution (5.2), written out with the same results as support/url.cpp.
+// and reference resolution (5.2), written out with the same results as support/url.cpp
+// (tests/unit/support/url_parsers_test.cpp compares the two, and lists where they differ).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "support/url.hpp"
@@ -61,13 +63,67 @@ bool valid_component(std::string_view text, std::string_view extra) {
     return true;
 }
 
+// dec-octet "." dec-octet "." dec-octet "." dec-octet, without leading zeros.
+bool valid_ipv4(std::string_view text) {
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (text.empty() || text.front() != '.') return false;
+            text.remove_prefix(1);
+        }
+        std::size_t digits = 0;
+        while (digits < text.size() && is_digit(text[digits])) ++digits;
+        if (digits == 0 || digits > 3 || (digits > 1 && text.front() == '0')) return false;
+        if (std::stoi(std::string(text.substr(0, digits))) > 255) return false;
+        text.remove_prefix(digits);
+    }
+    return text.empty();
+}
+
+// Counts the 16-bit pieces of colon-separated h16 groups; the last may be an IPv4 address
+// (two pieces) when `ipv4_last`. Nothing when a group is malformed.
+std::optional<int> ipv6_pieces(std::string_view text, bool ipv4_last) {
+    if (text.empty()) return 0;
+    int pieces = 0;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        const std::string_view group = text.substr(0, colon);
+        if (colon == std::string_view::npos && ipv4_last &&
+            group.find('.') != std::string_view::npos)
+            return valid_ipv4(group) ? std::optional(pieces + 2) : std::nullopt;
+        if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), is_hex))
+            return std::nullopt;
+        ++pieces;
+        if (colon == std::string_view::npos) return pieces;
+        text.remove_prefix(colon + 1);
+    }
+}
+
+// Eight pieces, or fewer around one "::".
+bool valid_ipv6(std::string_view text) {
+    const std::size_t gap = text.find("::");
+    if (gap == std::string_view::npos) return ipv6_pieces(text, true) == 8;
+    const auto before = ipv6_pieces(text.substr(0, gap), false);
+    const auto after = ipv6_pieces(text.substr(gap + 2), true);
+    return before && after && *before + *after <= 7;
+}
+
+// "v" 1*HEXDIG "." 1*( unreserved / sub-delims / ":" )
+bool valid_ip_future(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == text.size()) return false;
+    const std::string_view version = text.substr(1, dot - 1);
+    const std::string_view rest = text.substr(dot + 1);
+    return std::all_of(version.begin(), version.end(), is_hex) &&
+           std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return is_unreserved(c) || is_sub_delim(c) || c == ':'; });
+}
+
+// "[" ( IPv6address / IPvFuture ) "]"
 bool valid_ip_literal(std::string_view text) {
-    // "[" ( IPv6address / IPvFuture ) "]": the characters those forms use.
     if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
     const std::string_view inside = text.substr(1, text.size() - 2);
-    if (inside.front() == 'v' || inside.front() == 'V') return valid_component(inside, ":");
-    return std::all_of(inside.begin(), inside.end(),
-                       [](char c) { return is_hex(c) || c == ':' || c == '.'; });
+    if (inside.front() == 'v' || inside.front() == 'V') return valid_ip_future(inside);
+    return valid_ipv6(inside);
 }
 
 std::optional<Reference> parse_reference(std::string_view text) {

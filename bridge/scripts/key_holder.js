@@ -23,8 +23,8 @@
   // sender, even one that knows the key, can make it read a body the engine cannot hand over.
   // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
   // before any request that uses it. Making and announcing a batch holds up the call it falls
-  // on (0.3 ms for 64 tickets, 0.45 ms for 256), so batches are large and few calls pay it. A
-  // batch is made once its call has been sent, and 16 calls before its first ticket is used.
+  // on, and a large batch costs little more than a small one: batches are large and few calls
+  // pay. A batch is made once its call has been sent, and 16 calls before its first ticket is used.
   const ticketsPerBatch = 256
   const hexDigits = new TextEncoder().encode('0123456789abcdef')
   const asciiDecoder = new TextDecoder()
@@ -32,8 +32,8 @@
   let nextTicket = 0
   function topUpBodyTickets() {
     if (unusedTickets.length - nextTicket > 16) return
-    // Written as hex into one byte array and decoded once, in 0.6 of the time that building
-    // each ticket a digit at a time took.
+    // Written as hex into one byte array and decoded once, which is quicker than building each
+    // ticket a digit at a time.
     const bytes = crypto.getRandomValues(new Uint8Array(ticketsPerBatch * 16))
     const hex = new Uint8Array(bytes.length * 2)
     for (let i = 0; i < bytes.length; i++) {
@@ -72,8 +72,8 @@
   }
 
   // A byte body is handed to the page's world, not copied: an event's detail would be copied
-  // into that world (about 9 ms for 8 MiB), while a posted message moves its buffer. The page's
-  // world takes the message before any listener of the page's own can see it.
+  // into that world, while a posted message moves its buffer. The page's world takes the
+  // message before any listener of the page's own can see it.
   function replyWithBytes(id, target, body) {
     window.postMessage(['__SHELL_BRIDGE_REPLY__', id, target, body], '*', [body])
   }
@@ -88,11 +88,10 @@
 
   // A call made while no other is on its way goes by XMLHttpRequest, which wakes this world
   // once for the whole reply where fetch wakes it twice (for the response, then its body): a
-  // lone call is answered 2-12% sooner. With many calls in flight it costs more than fetch
-  // (3-10%), so those go by fetch. The reply is always read as bytes, which tells bytes from
-  // text only once the headers are known; decoding it gives what fetch's text() would.
-  // Large bodies stay with fetch: the gain is a wake-up saved, which a megabyte does not
-  // notice, and the echo benchmarks were no faster by XMLHttpRequest.
+  // lone call is answered sooner. With many calls in flight it costs more than fetch, so those
+  // go by fetch. The reply is always read as bytes, which tells bytes from text only once the
+  // headers are known; decoding it gives what fetch's text() would. Large bodies stay with
+  // fetch: the gain is a wake-up saved, which a megabyte does not notice.
   let callsInFlight = 0
   const xhrBodyBytes = 64 * 1024
   const bodySize = (body) => (typeof body === 'string' ? body.length : body.byteLength)
@@ -101,8 +100,7 @@
   // Ends a call with its reply. A text body goes back inside a string, which crosses to the
   // page's world without being copied member by member: "R" + its kind + id + "," + target + a
   // line break + the body. A long body crosses in an event of its own after "r" + the same
-  // head: joined to the head it would be copied into one piece on its way (0.35 to 0.7 ms per
-  // MiB).
+  // head: joined to the head it would be copied into one piece on its way.
   const separateBodyLength = 64 * 1024
   function answer(id, target, kind, body) {
     callsInFlight--

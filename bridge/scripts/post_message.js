@@ -79,9 +79,9 @@
   // written without one. Objects with toJSON, deep or cyclic values and everything that is
   // not plain data go through the replacer, as before.
   //
-  // Members are visited with for...in, which makes no array of names per object and halves
-  // the walk over a large payload. It also visits inherited enumerable members, which
-  // stringify leaves out: that can only send more payloads through the replacer, never fewer.
+  // Members are visited with for...in, which makes no array of names per object and so walks a
+  // large payload faster. It also visits inherited enumerable members, which stringify leaves
+  // out: that can only send more payloads through the replacer, never fewer.
   const objectPrototype = Object.prototype
   const prototypeOf = Object.getPrototypeOf
   const plainDepth = 64
@@ -145,8 +145,8 @@
 
   // A long text body crosses in an event of its own, right after the call's other fields:
   // joined to them it would be one string made of two, which the engine copies into one piece
-  // when the other world reads it (0.35 to 0.7 ms per MiB). A key holder in this same world
-  // reads nothing across worlds, so there the call stays one string.
+  // when the other world reads it. A key holder in this same world reads nothing across worlds,
+  // so there the call stays one string.
   const separateBodyLength = sharedWorld ? Infinity : 64 * 1024
   // `kind` is "E" or "P"; in lower case it tells the other world that the body follows.
   function handOverText(kind, head, body) {

@@ -27,8 +27,8 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-// The body tickets of a "T" message, each ending in a comma. Split by hand: a JSON parser took
-// 0.8 million instructions for a batch of 256.
+// The body tickets of a "T" message, each ending in a comma. Split by hand, for a small share of
+// what a JSON parser costs.
 std::vector<std::string> body_tickets(std::string_view text) {
     std::vector<std::string> tickets;
     for (auto end = text.find(','); end != std::string_view::npos; end = text.find(',')) {

@@ -54,10 +54,7 @@ class NativeWindow final : public host::Window {
     PhysicalPosition cursor_position() const override;
     void toggle_maximize() override;
     void set_inner_size(PhysicalSize size) override;
-    void set_outer_position(PhysicalPosition position) override;
-    void focus() override;
     void close() override;
-    void destroy() override;
 
   private:
     WindowState& m_state;

@@ -208,22 +208,9 @@ void NativeWindow::set_inner_size(PhysicalSize size) {
                       to_logical(size.height, scale));
 }
 
-void NativeWindow::set_outer_position(PhysicalPosition position) {
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_state.window));
-    gtk_window_move(m_state.window, to_logical(position.x, scale), to_logical(position.y, scale));
-}
-
-void NativeWindow::focus() {
-    gtk_window_present(m_state.window);
-}
-
 void NativeWindow::close() {
     // The same path as the close button: delete-event, where the page may hold it back.
     gtk_window_close(m_state.window);
-}
-
-void NativeWindow::destroy() {
-    gtk_widget_destroy(GTK_WIDGET(m_state.window));
 }
 
 }  // namespace velmora::host::gtk

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "host/win32/wide_text.hpp"
 #include "host/win32/win32_host.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/win32/com.hpp"
-#include "host/win32/wide_text.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {

@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "host/win32/dpi.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/system_message.hpp"
 #include "host/win32/win32_host.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {

@@ -10,7 +10,8 @@
 
 #include "host/platform.hpp"
 #include "host/win32/random_source.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/system_message.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host {
 namespace {
@@ -54,7 +55,7 @@ const KNOWNFOLDERID* known_folder_id(KnownFolder folder) {
 
 Status run_on_thread(const std::string& name, std::size_t stack_size,
                      const std::function<void()>& work) {
-    ThreadStart start{win32::to_wide(name), &work};
+    ThreadStart start{to_wide(name), &work};
     HANDLE thread = CreateThread(nullptr, stack_size, run_work, &start,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) return fail(win32::system_message(GetLastError()));
@@ -78,14 +79,14 @@ std::optional<std::string> known_folder(KnownFolder folder) {
         const DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
         if (length == 0 || length > path.size()) return std::nullopt;
         path.resize(length);
-        return win32::to_utf8(path);
+        return to_utf8(path);
     }
     const KNOWNFOLDERID* id = known_folder_id(folder);
     if (id == nullptr) return std::nullopt;
     PWSTR path = nullptr;
     const HRESULT result = SHGetKnownFolderPath(*id, 0, nullptr, &path);
     std::optional<std::string> found;
-    if (SUCCEEDED(result) && path != nullptr) found = win32::to_utf8(path);
+    if (SUCCEEDED(result) && path != nullptr) found = to_utf8(path);
     CoTaskMemFree(path);
     return found;
 }
@@ -108,12 +109,12 @@ std::optional<std::string> executable_folder() {
         }
         path.resize(path.size() * 2);
     }
-    return win32::to_utf8(std::filesystem::path(path).parent_path().wstring());
+    return to_utf8(std::filesystem::path(path).parent_path().wstring());
 }
 
 void set_environment_variable(const std::string& name, const std::string& value) {
     // The WebView2 loader reads the process environment block, which is what this sets.
-    SetEnvironmentVariableW(win32::to_wide(name).c_str(), win32::to_wide(value).c_str());
+    SetEnvironmentVariableW(to_wide(name).c_str(), to_wide(value).c_str());
 }
 
 PagePlatform page_platform() {

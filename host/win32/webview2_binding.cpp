@@ -8,7 +8,8 @@
 
 #include "bridge/endpoint.hpp"
 #include "host/win32/file_drag_message.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/system_message.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {

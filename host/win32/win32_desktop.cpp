@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "host/win32/wide_text.hpp"
+#include "host/win32/system_message.hpp"
 #include "support/canonical_path.hpp"
+#include "support/wide_text.hpp"
 #include "support/windows_command_line.hpp"
 
 namespace velmora::host::win32 {

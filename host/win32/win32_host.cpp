@@ -7,8 +7,9 @@
 #include "host/browser_arguments.hpp"
 #include "host/platform.hpp"
 #include "host/win32/environment_options.hpp"
+#include "host/win32/system_message.hpp"
 #include "host/win32/webview2_loader.hpp"
-#include "host/win32/wide_text.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {

@@ -50,10 +50,7 @@ class NativeWindow final : public host::Window {
     PhysicalPosition cursor_position() const override;
     void toggle_maximize() override;
     void set_inner_size(PhysicalSize size) override;
-    void set_outer_position(PhysicalPosition position) override;
-    void focus() override;
     void close() override;
-    void destroy() override;
 
     // Covers the window's monitor without a frame, or restores the frame and the size it had.
     void set_fullscreen(bool on);

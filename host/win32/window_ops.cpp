@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "host/win32/dpi.hpp"
-#include "host/win32/wide_text.hpp"
 #include "host/win32/win32_host.hpp"
+#include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
 namespace {
@@ -147,21 +147,8 @@ void NativeWindow::set_inner_size(PhysicalSize size) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void NativeWindow::set_outer_position(PhysicalPosition position) {
-    SetWindowPos(m_state.hwnd, nullptr, position.x, position.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void NativeWindow::focus() {
-    SetForegroundWindow(m_state.hwnd);
-}
-
 void NativeWindow::close() {
     PostMessageW(m_state.hwnd, WM_CLOSE, 0, 0);
-}
-
-void NativeWindow::destroy() {
-    DestroyWindow(m_state.hwnd);
 }
 
 void NativeWindow::set_fullscreen(bool on) {

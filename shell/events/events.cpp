@@ -21,7 +21,7 @@ std::string json_text(const bridge::Json& value) {
 //
 // The event and the identifiers go as one JSON array, `[{"event", "payload"}, [ids]]`: a script
 // that only calls a function with one JSON value is read by the engine's JSON reader instead of
-// being compiled, which for a large payload is several times faster.
+// being compiled, which is faster for a large payload.
 constexpr std::string_view k_dispatch_open =
     "window.__internal_unstable_listeners_function_id__([{\"event\":";
 constexpr std::string_view k_payload_open = ",\"payload\":";

@@ -5,11 +5,13 @@ import json
 import mimetypes
 import os
 import queue
+import signal
 import subprocess
 import sys
 import threading
 import time
 import unittest
+import weakref
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -110,11 +112,19 @@ class FrontEnd:
         self.server.server_close()
 
     def report(self, timeout=60):
-        """The next report a page sent, or fails the test after `timeout` seconds."""
-        try:
-            return self.reports.get(timeout=timeout)
-        except queue.Empty:
-            raise AssertionError("the page sent no report") from None
+        """The next report a page sent, or fails the test after `timeout` seconds; at once if an
+        application under test died of a crash or a sanitizer's report, with what it wrote."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.reports.get(timeout=min(1.0, max(0.0, deadline - time.monotonic())))
+            except queue.Empty:
+                for app in list(_running):
+                    if app.died():
+                        raise AssertionError("the application died before the page reported: "
+                                             + app.stderr[-4000:]) from None
+                if time.monotonic() >= deadline:
+                    raise AssertionError("the page sent no report") from None
 
 
 def own_diagnostics(stderr):
@@ -129,6 +139,12 @@ function report(value) {
   return fetch('/report', {method: 'POST', body: JSON.stringify(value)});
 }
 """
+
+
+# The applications started and not yet stopped by a test, whose death ends a wait for a report.
+_running = weakref.WeakSet()
+_CRASH_SIGNALS = {-signal.SIGSEGV, -signal.SIGABRT, -signal.SIGBUS, -signal.SIGILL, -signal.SIGFPE}
+_SANITIZER_MARKS = ("runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer")
 
 
 class Application:
@@ -163,7 +179,15 @@ class Application:
                          threading.Thread(target=self._read_stdout, daemon=True)]
         for reader in self._readers:
             reader.start()
+        _running.add(self)
         return self
+
+    def died(self):
+        """Whether the process ended by a crash signal or after a sanitizer's report."""
+        code = self.process.poll()
+        if code is None:
+            return False
+        return code in _CRASH_SIGNALS or any(mark in self.stderr for mark in _SANITIZER_MARKS)
 
     def _read_stderr(self):
         for line in self.process.stderr:
@@ -188,6 +212,8 @@ class Application:
         for reader in self._readers:
             reader.join()
         self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
 
     def wait(self, timeout=60):
         try:
@@ -201,6 +227,7 @@ class Application:
 
     def stop(self):
         """Kills the process if it still runs; keeps what it wrote."""
+        _running.discard(self)
         if self.process and self.process.returncode is None:
             self.process.kill()
             self._collect()

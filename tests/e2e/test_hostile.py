@@ -663,8 +663,7 @@ class Hostile(DisplayTestCase):
         self.assertEqual(warm["warmup"], [500])
         before = rss_kib(app.process.pid)
         front.pages["/go"] = "go"
-        # 40,000 refusals, each logged, take several minutes under AddressSanitizer.
-        done = front.report(timeout=900 if "ASAN_OPTIONS" in os.environ else 240)
+        done = front.report(timeout=240)
         after = rss_kib(app.process.pid)
         print(f"UI process RSS: {before // 1024} MiB before, {after // 1024} MiB after 40,000 "
               "wrong-key requests", flush=True)

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/win32/wide_text.hpp"
+#include "support/wide_text.hpp"
 #include "webview2_stubs.hpp"
 
 namespace velmora::host::win32 {

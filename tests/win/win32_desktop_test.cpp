@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "bridge/opener/reveal.hpp"
-#include "host/win32/wide_text.hpp"
+#include "host/win32/system_message.hpp"
+#include "support/wide_text.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
 
 namespace velmora::host::win32 {

@@ -36,11 +36,8 @@ class FakeWindow final : public host::Window {
     std::optional<host::Monitor> primary_monitor() const override { return std::nullopt; }
     host::PhysicalPosition cursor_position() const override { return {-5, 7}; }
     void set_inner_size(host::PhysicalSize) override {}
-    void set_outer_position(host::PhysicalPosition) override {}
-    void focus() override {}
     void toggle_maximize() override { maximized = !maximized; }
     void close() override {}
-    void destroy() override {}
 
     bool maximized = false;
     bool resizable = true;
