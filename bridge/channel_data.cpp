@@ -36,8 +36,7 @@ std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t id,
         return std::nullopt;
     ChannelData data = std::move(entry->second.data);
     m_entries.erase(entry);
-    if (const auto held = m_held_bytes.find(std::string(webview_label));
-        held != m_held_bytes.end())
+    if (const auto held = m_held_bytes.find(std::string(webview_label)); held != m_held_bytes.end())
         held->second -= size_of(data);
     return data;
 }
@@ -67,8 +66,7 @@ std::size_t ChannelDataQueue::size() const {
 }
 
 std::vector<ChannelData> ChannelDataQueue::take_entries_of(std::string_view webview_label) {
-    if (const auto held = m_held_bytes.find(std::string(webview_label));
-        held != m_held_bytes.end())
+    if (const auto held = m_held_bytes.find(std::string(webview_label)); held != m_held_bytes.end())
         m_held_bytes.erase(held);
     // Moved out so that large bodies are freed after the lock is released.
     std::vector<ChannelData> taken;

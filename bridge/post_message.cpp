@@ -203,15 +203,15 @@ std::string unguarded_reply_script(Reply reply, const PostedReplyTarget& target,
             return callback_script(target.error, reply.json);
         case Reply::Kind::RawSuccess:
             if (channel)
-                return response_channel_script(target.callback, target.error, std::move(reply.raw), queue,
-                                               target.webview_label);
+                return response_channel_script(target.callback, target.error, std::move(reply.raw),
+                                               queue, target.webview_label);
             return callback_script(target.callback, byte_array_json(reply.raw));
         case Reply::Kind::JsonSuccess:
             if (channel && !reply.json.empty() &&
                 (reply.json.front() == '{' || reply.json.front() == '[')) {
                 return response_channel_script(target.callback, target.error,
-                                               JsonText{std::move(reply.json)},
-                                               queue, target.webview_label);
+                                               JsonText{std::move(reply.json)}, queue,
+                                               target.webview_label);
             }
             return callback_script(target.callback, reply.json);
     }

@@ -121,7 +121,8 @@ Result<Json> channel_out_of_order(CommandContext& context, ChannelArgs args) {
 // one, is how many bodies were queued in between.
 Result<Json> next_data_id(CommandContext& context, NoArgs) {
     auto& queue = context.channel_data();
-    const std::uint32_t id = *queue.push(context.webview_label(), velmora::bridge::JsonText{"null"});
+    const std::uint32_t id =
+        *queue.push(context.webview_label(), velmora::bridge::JsonText{"null"});
     (void)queue.take(id, context.webview_label());
     return Json(id);
 }

@@ -173,8 +173,9 @@ TEST(ResponseChannel, FailsTheCallWhenTheDocumentsQueueIsFull) {
     ChannelDataQueue queue(4096);
     const std::string large = json_array_of_size(8192);
     EXPECT_EQ(response_channel_script(4, 5, JsonText{large}, queue, "main"),
-              callback_script(5, "\"the replies this document has not fetched would hold more than "
-                                 "the limit of 512 MiB\""));
+              callback_script(5,
+                              "\"the replies this document has not fetched would hold more than "
+                              "the limit of 512 MiB\""));
     EXPECT_EQ(queue.size(), 0U);
 }
 
