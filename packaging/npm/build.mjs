@@ -1,5 +1,5 @@
 // Stages the npm package @velmora/shell-api in a folder, ready for `npm pack`:
-//   node build.mjs --table <permission_table.json> --version <version> --out <folder>
+//   node build.mjs --table <permission_table.json> --out <folder>
 // The declarations and the page scripts come from bridge/, the permission set's answers from the
 // table that tools/permission_table writes at build time; nothing of them is copied by hand.
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
@@ -10,10 +10,10 @@ import { parseArgs } from 'node:util'
 const here = dirname(fileURLToPath(import.meta.url))
 const root = join(here, '..', '..')
 const { values: args } = parseArgs({
-  options: { table: { type: 'string' }, version: { type: 'string' }, out: { type: 'string' } }
+  options: { table: { type: 'string' }, out: { type: 'string' } }
 })
-for (const name of ['table', 'version', 'out']) {
-  if (!args[name]) throw new Error(`missing --${name}; usage: node build.mjs --table <json> --version <v> --out <folder>`)
+for (const name of ['table', 'out']) {
+  if (!args[name]) throw new Error(`missing --${name}; usage: node build.mjs --table <json> --out <folder>`)
 }
 
 const table = JSON.parse(readFileSync(args.table, 'utf8'))
@@ -102,7 +102,8 @@ rmSync(args.out, { recursive: true, force: true })
 mkdirSync(args.out, { recursive: true })
 const write = (name, text) => writeFileSync(join(args.out, name), text)
 const manifest = JSON.parse(readFileSync(join(here, 'package.json'), 'utf8'))
-write('package.json', JSON.stringify({ ...manifest, version: args.version }, null, 2) + '\n')
+// The package's version is the shell's own.
+write('package.json', JSON.stringify({ ...manifest, version: table.app.shellVersion }, null, 2) + '\n')
 write('global.d.ts', declarations)
 write('index.js', indexJs)
 write('index.d.ts', indexDts)
