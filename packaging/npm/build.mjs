@@ -13,7 +13,9 @@ const { values: args } = parseArgs({
   options: { table: { type: 'string' }, out: { type: 'string' } }
 })
 for (const name of ['table', 'out']) {
-  if (!args[name]) throw new Error(`missing --${name}; usage: node build.mjs --table <json> --out <folder>`)
+  if (!args[name]) {
+    throw new Error(`missing --${name}; usage: node build.mjs --table <json> --out <folder>`)
+  }
 }
 
 const table = JSON.parse(readFileSync(args.table, 'utf8'))
@@ -62,7 +64,10 @@ const indexJs = `${generated}// Each module forwards to window.__SHELL__ when a 
 function shell() {
   const api = globalThis.window?.__SHELL__
   if (!api) {
-    throw new Error('window.__SHELL__ is missing: the page is not running in velmora-app (in tests, call mockShell() first)')
+    throw new Error(
+      'window.__SHELL__ is missing: the page is not running in velmora-app ' +
+        '(in tests, call mockShell() first)'
+    )
   }
   return api
 }
@@ -103,12 +108,14 @@ mkdirSync(args.out, { recursive: true })
 const write = (name, text) => writeFileSync(join(args.out, name), text)
 const manifest = JSON.parse(readFileSync(join(here, 'package.json'), 'utf8'))
 // The package's version is the shell's own.
-write('package.json', JSON.stringify({ ...manifest, version: table.app.shellVersion }, null, 2) + '\n')
+const staged = { ...manifest, version: table.app.shellVersion }
+write('package.json', JSON.stringify(staged, null, 2) + '\n')
 write('global.d.ts', declarations)
 write('index.js', indexJs)
 write('index.d.ts', indexDts)
-write('page_scripts.js', `${generated}export const pageScripts = ${JSON.stringify(pageScripts, null, 2)}\n`)
-write('permission_table.js', `${generated}export const permissionTable = ${JSON.stringify(table, null, 2)}\n`)
+const exported = (name, value) => `${generated}export const ${name} = ${JSON.stringify(value, null, 2)}\n`
+write('page_scripts.js', exported('pageScripts', pageScripts))
+write('permission_table.js', exported('permissionTable', table))
 for (const name of ['mock.js', 'mock.d.ts', 'app_commands.d.ts', 'README.md']) {
   copyFileSync(join(here, 'src', name), join(args.out, name))
 }

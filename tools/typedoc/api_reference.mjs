@@ -13,11 +13,16 @@ import { parseArgs } from 'node:util'
 import ts from 'typescript'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const { values: args } = parseArgs({ options: { package: { type: 'string' }, out: { type: 'string' } } })
-if (!args.package || !args.out) throw new Error('usage: node api_reference.mjs --package <folder> --out <folder>')
+const { values: args } = parseArgs({
+  options: { package: { type: 'string' }, out: { type: 'string' } }
+})
+if (!args.package || !args.out) {
+  throw new Error('usage: node api_reference.mjs --package <folder> --out <folder>')
+}
 const packageDir = resolve(args.package)
-const { mockShell } = await import(pathToFileURL(join(packageDir, 'mock.js')).href)
-const { permissionTable } = await import(pathToFileURL(join(packageDir, 'permission_table.js')).href)
+const fromPackage = (file) => import(pathToFileURL(join(packageDir, file)).href)
+const { mockShell } = await fromPackage('mock.js')
+const { permissionTable } = await fromPackage('permission_table.js')
 
 // ---- which commands each method sends ----
 
@@ -31,7 +36,12 @@ const api = shell.api
 // A command named after the probe's own text, or after a missing argument, is one the caller
 // names.
 const probeText = 'probe'
-const attempts = [[], [probeText, probeText, probeText], [[1], [1], [1]], [{ text: 'item' }, {}, {}]]
+const attempts = [
+  [],
+  [probeText, probeText, probeText],
+  [[1], [1], [1]],
+  [{ text: 'item' }, {}, {}]
+]
 const NAMED_BY_CALLER = Symbol('named by the caller')
 const settleBound = 5000
 
@@ -47,12 +57,18 @@ async function commandsSentBy(call, what) {
     if (result && typeof result.then === 'function') {
       let timer
       const bound = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error(`${what} did not settle within ${settleBound} ms`)), settleBound)
+        const late = () => reject(new Error(`${what} did not settle within ${settleBound} ms`))
+        timer = setTimeout(late, settleBound)
       })
-      await Promise.race([result.then(() => {}, () => {}), bound]).finally(() => clearTimeout(timer))
+      const settled = result.then(
+        () => {},
+        () => {}
+      )
+      await Promise.race([settled, bound]).finally(() => clearTimeout(timer))
     }
     const sent = [...new Set(shell.calls.slice(before).map((c) => c.cmd))]
-    const namedByCaller = (cmd) => typeof cmd !== 'string' || cmd.includes(probeText) || cmd.includes('undefined')
+    const namedByCaller = (cmd) =>
+      typeof cmd !== 'string' || cmd.includes(probeText) || cmd.includes('undefined')
     if (sent.some(namedByCaller)) return [NAMED_BY_CALLER]
     if (sent.length) return sent
   }
@@ -62,7 +78,9 @@ async function commandsSentBy(call, what) {
 const runtimeClasses = new Map()
 for (const module of Object.values(api)) {
   for (const value of Object.values(module)) {
-    if (typeof value === 'function' && /^[A-Z]/.test(value.name)) runtimeClasses.set(value.name, value)
+    if (typeof value === 'function' && /^[A-Z]/.test(value.name)) {
+      runtimeClasses.set(value.name, value)
+    }
   }
 }
 for (const found of [...runtimeClasses.values()]) {
@@ -70,7 +88,14 @@ for (const found of [...runtimeClasses.values()]) {
   if (base && base.name && !runtimeClasses.has(base.name)) runtimeClasses.set(base.name, base)
 }
 
-const menuKinds = { MenuItem: 'MenuItem', CheckMenuItem: 'Check', IconMenuItem: 'Icon', PredefinedMenuItem: 'Predefined', Submenu: 'Submenu', Menu: 'Menu' }
+const menuKinds = {
+  MenuItem: 'MenuItem',
+  CheckMenuItem: 'Check',
+  IconMenuItem: 'Icon',
+  PredefinedMenuItem: 'Predefined',
+  Submenu: 'Submenu',
+  Menu: 'Menu'
+}
 // The objects whose methods are probed; a window or web view is the current one, since its
 // constructor asks the shell for a new one.
 function instanceOf(name) {
@@ -87,7 +112,9 @@ function instanceOf(name) {
 const declarationsPath = join(packageDir, 'global.d.ts')
 const text = readFileSync(declarationsPath, 'utf8')
 const source = ts.createSourceFile(declarationsPath, text, ts.ScriptTarget.ES2022, true)
-const namespace = source.statements.find((s) => ts.isModuleDeclaration(s) && s.name.text === 'ShellApi')
+const namespace = source.statements.find(
+  (s) => ts.isModuleDeclaration(s) && s.name.text === 'ShellApi'
+)
 const declared = namespace.body.statements
 const named = (kind) => new Map(declared.filter(kind).map((d) => [d.name.text, d]))
 const classes = named(ts.isClassDeclaration)
@@ -97,7 +124,8 @@ for (const d of declared.filter(ts.isInterfaceDeclaration)) {
 }
 
 const isMethod = (m) => ts.isMethodSignature(m) || ts.isMethodDeclaration(m)
-const isStatic = (m) => (ts.getModifiers(m) ?? []).some((x) => x.kind === ts.SyntaxKind.StaticKeyword)
+const isStatic = (m) =>
+  (ts.getModifiers(m) ?? []).some((x) => x.kind === ts.SyntaxKind.StaticKeyword)
 const returnsPromise = (m) => m.type && /^Promise</.test(m.type.getText(source))
 const marks = new Map() // member node to its commands
 const unknown = []
@@ -146,7 +174,8 @@ for (const [name, declaration] of classes) {
 }
 shell.restore()
 if (unknown.length) {
-  throw new Error(`no command was seen from these methods, so they cannot be marked: ${unknown.join(', ')}`)
+  const methods = unknown.join(', ')
+  throw new Error(`no command was seen from these methods, so they cannot be marked: ${methods}`)
 }
 
 // What the permission set answers a command: null when allowed, else the refusal.
@@ -161,7 +190,10 @@ function mark(sent) {
   if (!sent.length) return 'Permission: sends no command to the shell.'
   if (sent[0] === NAMED_BY_CALLER) {
     const example = permissionTable.unlistedRefusal.replace('{command}', 'plugin:<name>|<command>')
-    return `Permission: as the command it is given; a plugin command the permission set does not allow is refused with "${example}".`
+    return (
+      'Permission: as the command it is given; a plugin command the permission set does not ' +
+      `allow is refused with "${example}".`
+    )
   }
   return sent
     .map((command) => {
@@ -184,7 +216,8 @@ for (const [member, sent] of marks) {
   const from = comments.length ? comments[0].pos : start
   const indent = text.slice(text.lastIndexOf('\n', start) + 1, start)
   const body = [...lines, ...(lines.length ? [''] : []), ...mark(sent).split('\n')]
-  const comment = `/**\n${body.map((l) => `${indent} *${l ? ' ' + l : ''}`).join('\n')}\n${indent} */\n${indent}`
+  const lineOf = (line) => `${indent} *${line ? ' ' + line : ''}`
+  const comment = `/**\n${body.map(lineOf).join('\n')}\n${indent} */\n${indent}`
   edits.push([from, start, comment])
 }
 let annotated = text
@@ -199,7 +232,13 @@ writeFileSync(join(work, 'shell_api.d.ts'), annotated)
 writeFileSync(
   join(work, 'tsconfig.json'),
   JSON.stringify({
-    compilerOptions: { target: 'ES2022', lib: ['ES2022', 'DOM'], strict: true, noEmit: true, types: [] },
+    compilerOptions: {
+      target: 'ES2022',
+      lib: ['ES2022', 'DOM'],
+      strict: true,
+      noEmit: true,
+      types: []
+    },
     files: ['shell_api.d.ts']
   })
 )

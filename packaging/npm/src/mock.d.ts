@@ -31,6 +31,9 @@ export interface MockShell {
   handle(command: string, handler: CommandHandler): void
   // Emits an event from the native side to the page's listeners.
   emit(event: string, payload?: unknown): void
+  // Sends a message to a Channel the page passed, given as the handler received it
+  // ("__CHANNEL__:<id>"); its onmessage gets the messages in the order they were sent.
+  send(channel: string, message: unknown): void
   // Removes window.__SHELL__ (and what mockShell added to the global object).
   restore(): void
 }

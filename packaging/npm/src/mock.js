@@ -26,6 +26,13 @@ function failureText(failure) {
   return failure instanceof Error ? failure.message : failure
 }
 
+// A Channel crosses the bridge as this text; its messages come back to the callback it names.
+function channelId(reference) {
+  const match = /^__CHANNEL__:(\d+)$/.exec(String(reference))
+  if (!match) throw new TypeError(`${reference} is not a channel as a handler receives it`)
+  return Number(match[1])
+}
+
 export function mockShell(options = {}) {
   const host = globalThis.window ?? globalThis
   if (Object.prototype.hasOwnProperty.call(host, '__SHELL__')) {
@@ -42,6 +49,7 @@ export function mockShell(options = {}) {
   Object.defineProperty(page, 'isShell', { value: true })
 
   const calls = []
+  const channelIndexes = new Map() // channel id to the index of its next message
   const listeners = new Map() // event id to { event, target, handlerId }
   let nextEventId = 1
 
@@ -90,10 +98,14 @@ export function mockShell(options = {}) {
     })
   )
   function handle(command, handler) {
-    if (typeof handler !== 'function') throw new TypeError(`the handler of ${command} is not a function`)
+    if (typeof handler !== 'function') {
+      throw new TypeError(`the handler of ${command} is not a function`)
+    }
     const refused = refusal(command)
     if (refused !== null) {
-      throw new Error(`${command} is refused by the permission set, so its handler would never run: ${refused}`)
+      throw new Error(
+        `${command} is refused by the permission set, so its handler would never run: ${refused}`
+      )
     }
     handlers.set(command, handler)
   }
@@ -114,7 +126,9 @@ export function mockShell(options = {}) {
     const refused = refusal(cmd)
     if (refused !== null) return settle(error, refused)
     const handler = handlers.get(cmd)
-    if (!handler) return settle(error, `mockShell has no handler for ${cmd}; pass one in handlers`)
+    if (!handler) {
+      return settle(error, `mockShell has no handler for ${cmd}; pass one in handlers`)
+    }
     Promise.resolve()
       .then(() => handler(args, invokeOptions))
       .then(
@@ -125,10 +139,18 @@ export function mockShell(options = {}) {
 
   for (const source of pageScripts) new Function('window', source)(page)
 
+  // In node, front-end code still reaches the API as window.__SHELL__.
   const addedWindow = globalThis.window === undefined
-  if (addedWindow) Object.defineProperty(globalThis, 'window', { value: globalThis, configurable: true, writable: true })
+  if (addedWindow) {
+    Object.defineProperty(globalThis, 'window', {
+      value: globalThis,
+      configurable: true,
+      writable: true
+    })
+  }
   for (const name of INSTALLED) {
-    Object.defineProperty(host, name, { value: page[name], configurable: true, enumerable: name === '__SHELL__' })
+    const enumerable = name === '__SHELL__'
+    Object.defineProperty(host, name, { value: page[name], configurable: true, enumerable })
   }
 
   return {
@@ -137,6 +159,12 @@ export function mockShell(options = {}) {
     handle,
     emit(event, payload = null) {
       deliver(event, JSON.parse(JSON.stringify(payload)), everyone)
+    },
+    send(channel, message) {
+      const id = channelId(channel)
+      const index = channelIndexes.get(id) ?? 0
+      channelIndexes.set(id, index + 1)
+      page.__SHELL_INTERNALS__.runCallback(id, { message, index })
     },
     restore() {
       for (const name of INSTALLED) delete host[name]

@@ -13,7 +13,11 @@ declare module 'node:assert/strict' {
     deepEqual(actual: unknown, expected: unknown, message?: string): void
     ok(value: unknown, message?: string): void
     throws(block: () => unknown, expected: RegExp, message?: string): void
-    rejects(promise: Promise<unknown>, check: (failure: unknown) => boolean, message?: string): Promise<void>
+    rejects(
+      promise: Promise<unknown>,
+      check: (failure: unknown) => boolean,
+      message?: string
+    ): Promise<void>
   }
   export default assert
 }

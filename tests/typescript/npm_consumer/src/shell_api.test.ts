@@ -39,8 +39,11 @@ describe('calls', () => {
     assert.ok(mistyped)
   })
 
-  it('rejects an allowed call without a handler, and a handler that throws, with their text', async () => {
-    await rejectsWith(invoke('plugin:path|join', { paths: ['a'] }), 'mockShell has no handler for plugin:path|join; pass one in handlers')
+  it('rejects an allowed call without a handler, or whose handler throws', async () => {
+    await rejectsWith(
+      invoke('plugin:path|join', { paths: ['a'] }),
+      'mockShell has no handler for plugin:path|join; pass one in handlers'
+    )
     shell.handle('greet', () => {
       throw new Error('no greeting today')
     })
@@ -63,14 +66,17 @@ describe('the permission set', () => {
   }
 
   it('will not take a handler for a refused command', () => {
-    assert.throws(() => shell.handle('plugin:window|close', () => null), /refused by the permission set/)
+    const refusedHandler = () => shell.handle('plugin:window|close', () => null)
+    assert.throws(refusedHandler, /refused by the permission set/)
   })
 })
 
 describe('events', () => {
   it('delivers an emitted event to its listener until it is unlistened', async () => {
     const seen: unknown[] = []
-    const stop = await event.listen<{ file: string }>('saved', (e) => seen.push([e.event, e.payload]))
+    const stop = await event.listen<{ file: string }>('saved', (e) => {
+      seen.push([e.event, e.payload])
+    })
     await event.emit('saved', { file: 'a.txt' })
     shell.emit('saved', { file: 'b.txt' })
     await event.emit('other', { file: 'c.txt' })
@@ -92,12 +98,16 @@ describe('events', () => {
 })
 
 describe('shapes', () => {
-  it('sends a Channel as its text form and a Resource by its id', async () => {
-    const channel = new core.Channel<string>()
-    let sent: unknown
+  it('passes a Channel as its text and its messages back, a Resource by its id', async () => {
+    const messages: string[] = []
+    const channel = new core.Channel<string>((message) => messages.push(message))
+    let sent: { handler: string } | undefined
     shell.handle('plugin:menu|text', (args) => (sent = args))
     await invoke('plugin:menu|text', { handler: channel })
     assert.deepEqual(sent, { handler: `__CHANNEL__:${channel.id}` })
+    shell.send(sent!.handler, 'first')
+    shell.send(sent!.handler, 'second')
+    assert.deepEqual(messages, ['first', 'second'])
     await new core.Resource(7).close()
     assert.deepEqual(shell.calls.at(-1), { cmd: 'plugin:resources|close', args: { rid: 7 } })
   })
