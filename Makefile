@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 # The front-end address of `make dev`: the dev server of the front end being worked on.
 URL ?= http://localhost:5173/
 
-.PHONY: deps configure build run dev test test-win bench soak package package-win asan tsan fuzz format format-check clean
+.PHONY: deps configure build run dev test test-win bench soak package package-win npm-package docs asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -70,6 +70,17 @@ package-win:
 	@cmake --preset win64-release >/dev/null
 	@cmake --build --preset win64-release -j $(JOBS)
 	@python3 packaging/build_nsis.py build/win64-release/app/velmora-app.exe build/package
+
+# The page API's npm package, @velmora/shell-api, packed under build/package/.
+npm-package: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json
+	@node packaging/npm/build.mjs --table $(BUILD)/page_api/permission_table.json --out $(BUILD)/npm_package
+	@mkdir -p build/package && npm pack ./$(BUILD)/npm_package --pack-destination build/package --loglevel=error
+
+# The page API's reference, each method marked with the permission set's answer, in docs/api/.
+docs: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json
+	@bash tools/typedoc/api_reference.sh . $(BUILD)/api_reference $(BUILD)/page_api/permission_table.json docs/api
 
 # Unit and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

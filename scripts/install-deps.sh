@@ -46,6 +46,10 @@ fi
 typescript="$(dirname "$0")/../tools/typescript"
 [ -x "$typescript/node_modules/.bin/tsc" ] ||
     npm ci --prefix "$typescript" --no-audit --no-fund --loglevel=error
+# TypeDoc, which writes the page API's reference (make docs), pinned by its lock file.
+typedoc="$(dirname "$0")/../tools/typedoc"
+[ -x "$typedoc/node_modules/.bin/typedoc" ] ||
+    npm ci --prefix "$typedoc" --no-audit --no-fund --loglevel=error
 
 # The WebView2 SDK, by package name and pinned version (scripts/windows-sdk/webview2-sdk.csproj),
 # restored by the ordinary .NET client; nothing of it is kept in the repository.

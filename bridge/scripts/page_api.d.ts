@@ -1,5 +1,5 @@
-// Types of the page API, window.__SHELL__, for front ends written in TypeScript. Copy this file
-// into a front end (or reference it) to get `window.__SHELL__` typed.
+// Types of the page API, window.__SHELL__, for front ends written in TypeScript. The npm package
+// @velmora/shell-api ships this file (make npm-package); a front end may also copy it.
 //
 // Getters answer in physical pixels; setters take logical or physical sizes and positions.
 

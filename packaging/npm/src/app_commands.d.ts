@@ -1,0 +1,6 @@
+// The application's own commands, by name: what each takes and what it answers. `invoke` from
+// this package checks calls to them against this map.
+export interface AppCommands {
+  // Answers a greeting for `name`.
+  greet: { args: { name: string }; answer: string }
+}
