@@ -2,6 +2,9 @@
 PRESET ?= local
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
+# Tests run side by side: the end-to-end ones each in a network namespace of their own where the
+# machine allows it (see tests/e2e/CMakeLists.txt).
+TEST_JOBS ?= $(JOBS)
 # Extra configure arguments, e.g. CMAKE_ARGS=-DVELMORA_FRONTEND_URL=http://127.0.0.1:47900/
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
@@ -34,7 +37,7 @@ dev: deps
 # (test-win), whose set-up starts only once the Linux results are in. The sanitizer presets
 # run `make test` again and do not repeat the Windows part.
 test: build
-	@ctest --preset $(PRESET)
+	@ctest --preset $(PRESET) -j $(TEST_JOBS)
 ifeq ($(PRESET),local)
 	@$(MAKE) --no-print-directory test-win
 endif
@@ -44,7 +47,7 @@ test-win:
 	@bash scripts/install-deps.sh win
 	@cmake --preset win64 >/dev/null
 	@cmake --build --preset win64 -j $(JOBS)
-	@ctest --preset win64
+	@ctest --preset win64 -j $(TEST_JOBS)
 
 bench: build
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target velmora_bench
