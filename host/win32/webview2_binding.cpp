@@ -300,6 +300,15 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
             .Get(),
         &token);
 
+    m_controller->add_AcceleratorKeyPressed(
+        make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+            [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                return on_accelerator_key(args);
+            })
+            .Get(),
+        &token);
+
     m_controller->put_IsVisible(setup.record.visible);
     const HRESULT navigated = m_webview->Navigate(to_wide(setup.first_url).c_str());
     if (FAILED(navigated)) return fail("failed to create webview: " + webview2_error(navigated));
@@ -417,6 +426,25 @@ HRESULT WebViewBinding::on_navigation_completed(ICoreWebView2NavigationCompleted
     }
     m_failed_address = address;
     if (m_failure.retry_after) m_failure.retry_after(m_backoff.next());
+    return S_OK;
+}
+
+// A key the window's menu bar claims is the window's, not the page's: the engine is told that it
+// has been handled, so that the page and the browser's own shortcuts do not see it too.
+HRESULT WebViewBinding::on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (!m_accelerator_keys || FAILED(args->get_KeyEventKind(&kind)) ||
+        FAILED(args->get_VirtualKey(&key)))
+        return S_OK;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+        kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+        return S_OK;
+    BYTE modifiers = 0;
+    if (GetKeyState(VK_CONTROL) < 0) modifiers |= FCONTROL;
+    if (GetKeyState(VK_SHIFT) < 0) modifiers |= FSHIFT;
+    if (GetKeyState(VK_MENU) < 0) modifiers |= FALT;
+    if (m_accelerator_keys(key, modifiers)) args->put_Handled(TRUE);
     return S_OK;
 }
 

@@ -247,12 +247,40 @@ class FakeController : public Fake<StubICoreWebView2Controller> {
         ++closed;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken*) override {
+        accelerator_key_pressed = handler;
+        return S_OK;
+    }
     bool visible = false;
     RECT bounds{};
     int closed = 0;
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_pressed;
 
   private:
     FakeWebView& m_webview;
+};
+
+class FakeKeyPressed : public Fake<StubICoreWebView2AcceleratorKeyPressedEventArgs> {
+  public:
+    FakeKeyPressed(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : m_kind(kind), m_key(key) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+        *out = m_kind;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+        *out = m_key;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value != FALSE;
+        return S_OK;
+    }
+    bool handled = false;
+
+  private:
+    COREWEBVIEW2_KEY_EVENT_KIND m_kind;
+    UINT m_key;
 };
 
 class FakeIterator : public Fake<StubICoreWebView2HttpHeadersCollectionIterator> {
@@ -527,6 +555,67 @@ TEST_F(WebViewBindingTest, RecordSettingsReachTheEngine) {
     EXPECT_EQ(values[5], (std::pair<std::string, bool>{"zoom", true}));
     EXPECT_EQ(webview.filters[0].first, "https://ipc.localhost/*");
     EXPECT_FALSE(controller.visible);
+}
+
+// Holds the modifier keys down in this thread's keyboard state while it lives.
+class HeldModifiers {
+  public:
+    explicit HeldModifiers(const std::vector<BYTE>& keys) {
+        BYTE state[256] = {};
+        for (BYTE key : keys) state[key] = 0x80;
+        SetKeyboardState(state);
+    }
+    ~HeldModifiers() {
+        BYTE state[256] = {};
+        SetKeyboardState(state);
+    }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+};
+
+TEST_F(WebViewBindingTest, KeysTheWebViewTakesReachTheWindowsAccelerators) {
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    ASSERT_TRUE(controller.accelerator_key_pressed);
+    std::vector<std::pair<UINT, BYTE>> asked;
+    // The window's menu has Ctrl+O and Alt+F4.
+    (*binding)->set_accelerator_keys([&](UINT key, BYTE modifiers) {
+        asked.emplace_back(key, modifiers);
+        return (key == 'O' && modifiers == FCONTROL) || (key == VK_F4 && modifiers == FALT);
+    });
+    struct Case {
+        COREWEBVIEW2_KEY_EVENT_KIND kind;
+        UINT key;
+        std::vector<BYTE> held;
+        std::optional<BYTE> asked_with;  // nullopt: the window is not asked
+        bool handled;
+    };
+    const Case cases[] = {
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'O', {VK_CONTROL}, FCONTROL, true},
+        {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, VK_F4, {VK_MENU}, FALT, true},
+        // Not the window's: the page and the engine keep them.
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'O', {}, 0, false},
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+         'O',
+         {VK_CONTROL, VK_SHIFT},
+         FCONTROL | FSHIFT,
+         false},
+        // A key going up carries nothing out.
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'O', {VK_CONTROL}, std::nullopt, false},
+        {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, VK_F4, {VK_MENU}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " key " << c.key);
+        asked.clear();
+        const HeldModifiers held(c.held);
+        FakeKeyPressed args(c.kind, c.key);
+        EXPECT_EQ(controller.accelerator_key_pressed->Invoke(&controller, &args), S_OK);
+        EXPECT_EQ(args.handled, c.handled);
+        if (c.asked_with)
+            EXPECT_EQ(asked, (std::vector<std::pair<UINT, BYTE>>{{c.key, *c.asked_with}}));
+        else
+            EXPECT_TRUE(asked.empty());
+    }
 }
 
 TEST_F(WebViewBindingTest, AWebViewWithoutSettingsFailsWithTheEngineError) {

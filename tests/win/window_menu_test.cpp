@@ -1,6 +1,6 @@
 // Native menus on a real window of the backend (under wine and Xvfb): the menu bar the core
-// describes is the window's (GetMenu), and a command message, an accelerator key or a pick in a
-// popup activates its item.
+// describes is the window's (GetMenu), and a command message, an accelerator key (in the
+// message loop or taken by the web view) or a pick in a popup activates its item.
 #include <string>
 #include <vector>
 
@@ -45,7 +45,7 @@ std::wstring text_of(HMENU menu, UINT position) {
 class WindowMenu : public testing::WindowFixture {
   protected:
     // File: Open (Ctrl+O), Reload (F5), Wrap (checked), a separator, Copy (Ctrl+C);
-    // More: a disabled item and one whose text holds "&".
+    // More: a disabled item (Ctrl+G) and one whose text holds "&".
     std::vector<MenuNode> bar() {
         MenuNode open = item(Kind::Item, "Open", picked, "open");
         open.accelerator = Accelerator{true, false, false, false, "O"};
@@ -57,6 +57,7 @@ class WindowMenu : public testing::WindowFixture {
         copy.accelerator = Accelerator{true, false, false, false, "C"};
         MenuNode gone = item(Kind::Item, "Gone", picked, "gone");
         gone.enabled = false;
+        gone.accelerator = Accelerator{true, false, false, false, "G"};
         return {submenu("File", {open, reload, wrap, standard(StandardItem::Separator, ""), copy}),
                 submenu("More", {gone, item(Kind::Item, "A & B", picked, "ab")})};
     }
@@ -108,7 +109,7 @@ TEST_F(WindowMenu, TheBarIsTheWindowsMenuWithEveryKindOfItem) {
     EXPECT_EQ(GetMenu(hwnd), nullptr);
 }
 
-TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInside) {
+TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInsideAndFromTheWebView) {
     HWND hwnd = create();
     ASSERT_NE(hwnd, nullptr);
     set_window_menu_bar(state, bar());
@@ -120,13 +121,23 @@ TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInside) {
     EXPECT_TRUE(press(hwnd, VK_F5, false));
     EXPECT_TRUE(press(child, 'O', true));
     EXPECT_FALSE(press(child, 'O', false));
-    // Editing keys stay with the page.
+    // Editing keys stay with the page; a disabled item's key does nothing.
     EXPECT_FALSE(press(child, 'C', true));
+    EXPECT_FALSE(press(child, 'G', true));
     EXPECT_EQ(picked, (std::vector<std::string>{"reload", "open"}));
+
+    // The same keys as the web view hands them over, modifiers exact.
+    EXPECT_TRUE(run_menu_accelerator(state, 'O', FCONTROL));
+    EXPECT_TRUE(run_menu_accelerator(state, VK_F5, 0));
+    EXPECT_FALSE(run_menu_accelerator(state, 'O', FCONTROL | FSHIFT));
+    EXPECT_FALSE(run_menu_accelerator(state, 'C', FCONTROL));
+    EXPECT_FALSE(run_menu_accelerator(state, 'G', FCONTROL));
+    EXPECT_EQ(picked, (std::vector<std::string>{"reload", "open", "open", "reload"}));
 
     set_window_menu_bar(state, std::nullopt);
     EXPECT_FALSE(press(hwnd, VK_F5, false));
-    EXPECT_EQ(picked.size(), 2u);
+    EXPECT_FALSE(run_menu_accelerator(state, VK_F5, 0));
+    EXPECT_EQ(picked.size(), 4u);
 }
 
 // While the popup's own message loop runs, a timer finds the menu's window and picks its first
