@@ -190,6 +190,21 @@ Status apply_settings(ICoreWebView2* webview, const manifest::WindowRecord& reco
     return Ok{};
 }
 
+// The page's background before it paints, and wherever it paints nothing. WebView2 draws it
+// either opaque or clear, nothing between: a colour that is not opaque, or any colour in a
+// transparent window, leaves it clear.
+void apply_background(ICoreWebView2Controller* controller, const manifest::WindowRecord& record) {
+    if (!record.transparent && !record.background_color) return;
+    ComPtr<ICoreWebView2Controller2> newer;
+    controller->QueryInterface(IID_ICoreWebView2Controller2,
+                               reinterpret_cast<void**>(newer.GetAddressOf()));
+    if (!newer) return;
+    const manifest::Color color = record.background_color.value_or(manifest::Color{0, 0, 0, 0});
+    const BYTE alpha = !record.transparent && color.alpha == 255 ? 255 : 0;
+    newer->put_DefaultBackgroundColor(
+        COREWEBVIEW2_COLOR{alpha, color.red, color.green, color.blue});
+}
+
 }  // namespace
 
 std::wstring endpoint_filter(bool https_scheme) {
@@ -220,6 +235,7 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
 
 Status WebViewBinding::configure(const WindowSetup& setup) {
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
+    apply_background(m_controller.Get(), setup.record);
 
     // The scripts run in every new document before any script of the page, in this order.
     // WebView2 has one script world, the page's: the key holder goes first, so that it takes the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,9 +228,21 @@ class FakeNavigationCompleted : public Fake<StubICoreWebView2NavigationCompleted
     COREWEBVIEW2_WEB_ERROR_STATUS m_status;
 };
 
-class FakeController : public Fake<StubICoreWebView2Controller> {
+// With `draws_backgrounds`, a runtime that has the controller's second version.
+class FakeController : public Fake<StubICoreWebView2Controller2> {
   public:
     explicit FakeController(FakeWebView& webview) : m_webview(webview) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!draws_backgrounds || iid != IID_ICoreWebView2Controller2)
+            return Fake::QueryInterface(iid, object);
+        AddRef();
+        *object = static_cast<ICoreWebView2Controller2*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+        background = value;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
         m_webview.AddRef();
         *out = &m_webview;
@@ -252,6 +265,8 @@ class FakeController : public Fake<StubICoreWebView2Controller> {
         accelerator_key_pressed = handler;
         return S_OK;
     }
+    bool draws_backgrounds = false;
+    std::optional<COREWEBVIEW2_COLOR> background;
     bool visible = false;
     RECT bounds{};
     int closed = 0;
@@ -616,6 +631,40 @@ TEST_F(WebViewBindingTest, KeysTheWebViewTakesReachTheWindowsAccelerators) {
         else
             EXPECT_TRUE(asked.empty());
     }
+}
+
+TEST_F(WebViewBindingTest, TheRecordsBackgroundIsTheWebViewsOpaqueOrClear) {
+    using Color = manifest::Color;
+    struct Case {
+        bool transparent;
+        std::optional<Color> background;
+        std::optional<std::array<BYTE, 4>> drawn;  // A, R, G, B; nullopt: the engine's own
+    };
+    const Case cases[] = {
+        {false, std::nullopt, std::nullopt},
+        {false, Color{10, 200, 30, 255}, std::array<BYTE, 4>{255, 10, 200, 30}},
+        {false, Color{10, 200, 30, 128}, std::array<BYTE, 4>{0, 10, 200, 30}},
+        {true, std::nullopt, std::array<BYTE, 4>{0, 0, 0, 0}},
+        {true, Color{10, 200, 30, 255}, std::array<BYTE, 4>{0, 10, 200, 30}},
+    };
+    controller.draws_backgrounds = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "transparent " << c.transparent << " colour " << c.background.has_value());
+        controller.background.reset();
+        setup.record.transparent = c.transparent;
+        setup.record.background_color = c.background;
+        ASSERT_TRUE(attach());
+        ASSERT_EQ(controller.background.has_value(), c.drawn.has_value());
+        if (!c.drawn) continue;
+        const COREWEBVIEW2_COLOR& drawn = *controller.background;
+        EXPECT_EQ((std::array<BYTE, 4>{drawn.A, drawn.R, drawn.G, drawn.B}), *c.drawn);
+    }
+    // A runtime without the setting keeps its own.
+    controller.draws_backgrounds = false;
+    controller.background.reset();
+    ASSERT_TRUE(attach());
+    EXPECT_FALSE(controller.background);
 }
 
 TEST_F(WebViewBindingTest, AWebViewWithoutSettingsFailsWithTheEngineError) {
