@@ -94,7 +94,8 @@ struct WindowState {
     RECT windowed_rect{};
     // The frame's theme: the record's, or the system's (followed as it changes) when it has none.
     std::optional<Theme> fixed_theme;
-    // The record's `transparent`: the window draws nothing of its own behind the web view.
+    // The record's `transparent`: behind the web view the window paints only black, which the
+    // window manager leaves clear.
     bool transparent = false;
     FrameCalls frame_calls;
     WebViewHooks hooks;
