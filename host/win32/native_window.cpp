@@ -58,10 +58,22 @@ void report_simple(const WindowState& state, WindowEvent::Kind kind) {
 }
 
 void apply_frame_theme(WindowState& state) {
-    const Theme theme = state.fixed_theme.value_or(system_theme());
-    const BOOL dark = theme == Theme::Dark;
-    state.dark_frame = dark;
-    DwmSetWindowAttribute(state.hwnd, k_dark_mode_attribute, &dark, sizeof dark);
+    const BOOL dark = state.native.theme() == Theme::Dark;
+    state.frame_calls.set_attribute(state.hwnd, k_dark_mode_attribute, &dark, sizeof dark);
+}
+
+// A transparent window lets the window manager compose its whole client area ("sheet of
+// glass"), so that what the web view leaves clear shows the desktop. A window without a frame
+// has no shadow unless the window manager draws some frame: a strip of one pixel, under the
+// web view, is enough.
+void apply_frame_extent(WindowState& state, const manifest::WindowRecord& record) {
+    if (record.transparent) {
+        const MARGINS whole{-1, -1, -1, -1};
+        state.frame_calls.extend_frame(state.hwnd, &whole);
+    } else if (!record.decorations && record.shadow) {
+        const MARGINS strip{1, 1, 1, 1};
+        state.frame_calls.extend_frame(state.hwnd, &strip);
+    }
 }
 
 // What the frame adds to the content area's size at this DPI.
@@ -137,7 +149,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             if (lparam != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) ==
                                    L"ImmersiveColorSet") {
                 if (!state->fixed_theme) apply_frame_theme(*state);
-                const Theme theme = system_theme();
+                const Theme theme = state->native.theme();
                 if (theme != state->reported_theme) {
                     state->reported_theme = theme;
                     WindowEvent event;
@@ -159,10 +171,13 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             }
             break;
         case WM_ERASEBKGND:
-            // Seen where the web view does not cover the window, as while it starts.
-            if (state->background) {
+            // Seen where the web view does not cover the window, as while it starts. Black is
+            // what the window manager takes for clear in a transparent window's glass.
+            if (state->transparent || state->background) {
                 const RECT rect = client_rect(hwnd);
-                FillRect(reinterpret_cast<HDC>(wparam), &rect, state->background);
+                FillRect(reinterpret_cast<HDC>(wparam), &rect,
+                         state->transparent ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
+                                            : state->background);
                 return 1;
             }
             break;
@@ -345,7 +360,9 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
         state.fixed_theme = *record.theme == manifest::Theme::Dark ? Theme::Dark : Theme::Light;
     }
     apply_frame_theme(state);
-    if (record.background_color) {
+    apply_frame_extent(state, record);
+    state.transparent = record.transparent;
+    if (record.background_color && !record.transparent) {
         // A Win32 window has no alpha of its own: the colour is drawn opaque.
         const auto& color = *record.background_color;
         state.background = CreateSolidBrush(RGB(color.red, color.green, color.blue));
@@ -353,7 +370,7 @@ Result<HWND> create_native_window(const manifest::WindowRecord& record, WindowSt
     if (record.content_protected) SetWindowDisplayAffinity(hwnd, WDA_MONITOR);
     if (record.always_on_bottom)
         SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    state.reported_theme = system_theme();
+    state.reported_theme = state.native.theme();
     return hwnd;
 }
 

@@ -190,6 +190,21 @@ Status apply_settings(ICoreWebView2* webview, const manifest::WindowRecord& reco
     return Ok{};
 }
 
+// The page's background before it paints, and wherever it paints nothing. WebView2 draws it
+// either opaque or clear, nothing between: a colour that is not opaque, or any colour in a
+// transparent window, leaves it clear.
+void apply_background(ICoreWebView2Controller* controller, const manifest::WindowRecord& record) {
+    if (!record.transparent && !record.background_color) return;
+    ComPtr<ICoreWebView2Controller2> newer;
+    controller->QueryInterface(IID_ICoreWebView2Controller2,
+                               reinterpret_cast<void**>(newer.GetAddressOf()));
+    if (!newer) return;
+    const manifest::Color color = record.background_color.value_or(manifest::Color{0, 0, 0, 0});
+    const BYTE alpha = !record.transparent && color.alpha == 255 ? 255 : 0;
+    newer->put_DefaultBackgroundColor(
+        COREWEBVIEW2_COLOR{alpha, color.red, color.green, color.blue});
+}
+
 }  // namespace
 
 std::wstring endpoint_filter(bool https_scheme) {
@@ -220,6 +235,7 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
 
 Status WebViewBinding::configure(const WindowSetup& setup) {
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
+    apply_background(m_controller.Get(), setup.record);
 
     // The scripts run in every new document before any script of the page, in this order.
     // WebView2 has one script world, the page's: the key holder goes first, so that it takes the
@@ -296,6 +312,15 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
             IID_ICoreWebView2NavigationCompletedEventHandler,
             [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                 return on_navigation_completed(args);
+            })
+            .Get(),
+        &token);
+
+    m_controller->add_AcceleratorKeyPressed(
+        make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+            [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                return on_accelerator_key(args);
             })
             .Get(),
         &token);
@@ -417,6 +442,25 @@ HRESULT WebViewBinding::on_navigation_completed(ICoreWebView2NavigationCompleted
     }
     m_failed_address = address;
     if (m_failure.retry_after) m_failure.retry_after(m_backoff.next());
+    return S_OK;
+}
+
+// A key the window's menu bar claims is the window's, not the page's: the engine is told that it
+// has been handled, so that the page and the browser's own shortcuts do not see it too.
+HRESULT WebViewBinding::on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (!m_accelerator_keys || FAILED(args->get_KeyEventKind(&kind)) ||
+        FAILED(args->get_VirtualKey(&key)))
+        return S_OK;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+        kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+        return S_OK;
+    BYTE modifiers = 0;
+    if (GetKeyState(VK_CONTROL) < 0) modifiers |= FCONTROL;
+    if (GetKeyState(VK_SHIFT) < 0) modifiers |= FSHIFT;
+    if (GetKeyState(VK_MENU) < 0) modifiers |= FALT;
+    if (m_accelerator_keys(key, modifiers)) args->put_Handled(TRUE);
     return S_OK;
 }
 

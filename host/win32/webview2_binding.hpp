@@ -1,7 +1,7 @@
 #pragma once
 // One WebView2 web view bound to the core: its settings, the page scripts, the bridge endpoint
 // answered through WebResourceRequested, the message channel (with the page's file drags),
-// script evaluation.
+// the keys it takes that are the window's, script evaluation.
 #include <windows.h>
 
 #include <chrono>
@@ -28,6 +28,10 @@ struct FailureDisplay {
     std::function<void(std::chrono::milliseconds wait)> retry_after;
 };
 
+// Carries out the window's menu accelerator for a virtual key and the modifiers held (FCONTROL,
+// FSHIFT, FALT); true when there was one.
+using AcceleratorKeys = std::function<bool(UINT virtual_key, BYTE modifiers)>;
+
 class WebViewBinding {
   public:
     // Takes a created controller over: applies the window record's settings, adds the page
@@ -43,6 +47,9 @@ class WebViewBinding {
     ~WebViewBinding();
 
     void set_failure_display(FailureDisplay display) { m_failure = std::move(display); }
+    // Keys typed in the web view go to its browser process, past the message loop: they reach
+    // the window's accelerators through here.
+    void set_accelerator_keys(AcceleratorKeys keys) { m_accelerator_keys = std::move(keys); }
     // The user asked to try the page again.
     void retry();
     // The wait after a failed load is over.
@@ -60,6 +67,7 @@ class WebViewBinding {
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
     HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+    HRESULT on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void show_failure(const std::string& text);
     void hide_failure();
 
@@ -72,6 +80,7 @@ class WebViewBinding {
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2> m_webview;
     FailureDisplay m_failure;
+    AcceleratorKeys m_accelerator_keys;
     CrashLoopGuard m_crashes;
     RetryBackoff m_backoff;
     // The address that could not be loaded, while its failure shows.

@@ -181,6 +181,9 @@ Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                 }
                 window.webview = std::move(binding).value();
                 window.webview->set_failure_display(failure_display(window));
+                window.webview->set_accelerator_keys([&window](UINT key, BYTE modifiers) {
+                    return run_menu_accelerator(window, key, modifiers);
+                });
                 layout_window(window);
                 finish(Ok{});
                 return S_OK;

@@ -1,6 +1,8 @@
 #pragma once
 // The Win32 + WebView2 backend: owns the windows and web views, all on the main thread.
 #include <windows.h>
+// after windows.h
+#include <dwmapi.h>
 
 #include <deque>
 #include <map>
@@ -59,6 +61,13 @@ class NativeWindow final : public host::Window {
     WindowState& m_state;
 };
 
+// The window manager's calls that set how a frame looks, replaceable so that tests can see
+// what was asked: wine accepts them and shows nothing of them.
+struct FrameCalls {
+    HRESULT(WINAPI* set_attribute)(HWND, DWORD, LPCVOID, DWORD) = &DwmSetWindowAttribute;
+    HRESULT(WINAPI* extend_frame)(HWND, const MARGINS*) = &DwmExtendFrameIntoClientArea;
+};
+
 struct WindowState {
     WindowState() = default;
     WindowState(const WindowState&) = delete;
@@ -85,7 +94,10 @@ struct WindowState {
     RECT windowed_rect{};
     // The frame's theme: the record's, or the system's (followed as it changes) when it has none.
     std::optional<Theme> fixed_theme;
-    bool dark_frame = false;
+    // The record's `transparent`: behind the web view the window paints only black, which the
+    // window manager leaves clear.
+    bool transparent = false;
+    FrameCalls frame_calls;
     WebViewHooks hooks;
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
@@ -100,7 +112,6 @@ struct WindowState {
     // What was last reported, so that only changes reach the page.
     PhysicalSize reported_size;
     PhysicalPosition reported_position;
-    int reported_dpi = 0;
     Theme reported_theme = Theme::Light;
 };
 

@@ -159,7 +159,7 @@ std::string accelerator_text(const Accelerator& accelerator) {
 NativeMenu::NativeMenu(const std::vector<MenuNode>& items, Form form, WindowState& window)
     : m_window(window), m_menu(form == Form::Bar ? CreateMenu() : CreatePopupMenu()) {
     if (m_menu == nullptr) return;
-    fill(m_menu, items);
+    fill(m_menu, items, true);
     if (form == Form::Bar && !m_accel_entries.empty()) {
         m_accelerators = CreateAcceleratorTableW(m_accel_entries.data(),
                                                  static_cast<int>(m_accel_entries.size()));
@@ -175,7 +175,9 @@ NativeMenu::~NativeMenu() {
     DestroyMenu(m_menu);  // and every submenu in it
 }
 
-void NativeMenu::fill(HMENU menu, const std::vector<MenuNode>& nodes) {
+// `reachable`: every submenu above is enabled. Only then do the items' keys work, as they would
+// be picked.
+void NativeMenu::fill(HMENU menu, const std::vector<MenuNode>& nodes, bool reachable) {
     for (const MenuNode& node : nodes) {
         const UINT enabled = node.enabled ? MF_ENABLED : MF_GRAYED;
         if (node.kind == MenuNode::Kind::Standard && node.standard == StandardItem::Separator) {
@@ -185,7 +187,7 @@ void NativeMenu::fill(HMENU menu, const std::vector<MenuNode>& nodes) {
         if (node.kind == MenuNode::Kind::Submenu) {
             HMENU submenu = CreatePopupMenu();
             if (submenu == nullptr) continue;
-            fill(submenu, node.children);
+            fill(submenu, node.children, reachable && node.enabled);
             // The parent owns the submenu from here on.
             AppendMenuW(menu, MF_POPUP | MF_STRING | enabled, reinterpret_cast<UINT_PTR>(submenu),
                         menu_text(node.text).c_str());
@@ -198,7 +200,8 @@ void NativeMenu::fill(HMENU menu, const std::vector<MenuNode>& nodes) {
         if (node.accelerator) {
             text += L"\t" + to_wide(accelerator_text(*node.accelerator));
             const std::optional<ACCEL> entry = accel_of(*node.accelerator, command);
-            if (entry && !page_keeps_keys(node)) m_accel_entries.push_back(*entry);
+            if (entry && reachable && node.enabled && !page_keeps_keys(node))
+                m_accel_entries.push_back(*entry);
         }
         const UINT checked = node.kind == MenuNode::Kind::Check && node.checked ? MF_CHECKED : 0;
         AppendMenuW(menu, MF_STRING | enabled | checked, command, text.c_str());
@@ -221,6 +224,14 @@ bool NativeMenu::activate(WORD command) {
         action.activated();
     }
     return true;
+}
+
+std::optional<WORD> NativeMenu::accelerator_command(WORD key, BYTE modifiers) const {
+    constexpr BYTE k_modifiers = FCONTROL | FSHIFT | FALT;
+    for (const ACCEL& entry : m_accel_entries)
+        if (entry.key == key && (entry.fVirt & k_modifiers) == (modifiers & k_modifiers))
+            return entry.cmd;
+    return std::nullopt;
 }
 
 void set_window_menu_bar(WindowState& window, std::optional<std::vector<MenuNode>> items) {
@@ -273,6 +284,16 @@ bool translate_menu_accelerator(MSG& message) {
     WindowState* state = root ? window_state_of(root) : nullptr;
     if (!state || !state->menu_bar || !state->menu_bar->accelerators()) return false;
     return TranslateAcceleratorW(root, state->menu_bar->accelerators(), &message) != 0;
+}
+
+bool run_menu_accelerator(WindowState& window, UINT virtual_key, BYTE modifiers) {
+    if (!window.menu_bar || virtual_key > 0xFFFF) return false;
+    const std::optional<WORD> command =
+        window.menu_bar->accelerator_command(static_cast<WORD>(virtual_key), modifiers);
+    if (!command) return false;
+    // The message the accelerator table sends, so that both paths end in the same place.
+    SendMessageW(window.hwnd, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+    return true;
 }
 
 }  // namespace velmora::host::win32

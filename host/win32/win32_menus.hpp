@@ -1,8 +1,8 @@
 #pragma once
 // Native Win32 menus built from the core's menu description: a window's menu bar with its
 // accelerator table, and popups. Items report through WM_COMMAND with an identifier of their
-// own menu; the message loop turns accelerator keys into the same command. Event-loop thread
-// only.
+// own menu; accelerator keys become the same command, from the message loop or from the web
+// view. Event-loop thread only.
 #include <windows.h>
 
 #include <functional>
@@ -36,6 +36,9 @@ class NativeMenu {
     HACCEL accelerators() const { return m_accelerators; }
     // Carries out the item with this identifier; false when the menu has none.
     bool activate(WORD command);
+    // The item whose accelerator is this virtual key with exactly these modifiers (FCONTROL,
+    // FSHIFT, FALT).
+    std::optional<WORD> accelerator_command(WORD key, BYTE modifiers) const;
 
   private:
     struct Action {
@@ -45,7 +48,7 @@ class NativeMenu {
         AboutInfo about;
         std::function<void()> activated;
     };
-    void fill(HMENU menu, const std::vector<MenuNode>& nodes);
+    void fill(HMENU menu, const std::vector<MenuNode>& nodes, bool reachable);
 
     WindowState& m_window;
     HMENU m_menu = nullptr;
@@ -77,5 +80,8 @@ class Win32Menus final : public Menus {
 // The message loop's step before TranslateMessage: true when `message` was an accelerator of
 // the menu bar of the window it is for, and has been carried out.
 bool translate_menu_accelerator(MSG& message);
+// A key the web view took: true when it was an accelerator of the window's menu bar, and has been
+// carried out.
+bool run_menu_accelerator(WindowState& window, UINT virtual_key, BYTE modifiers);
 
 }  // namespace velmora::host::win32

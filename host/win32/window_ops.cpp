@@ -70,7 +70,7 @@ bool NativeWindow::is_focused() const {
 }
 
 Theme NativeWindow::theme() const {
-    return system_theme();
+    return m_state.fixed_theme.value_or(system_theme());
 }
 
 std::string NativeWindow::title() const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,9 +228,21 @@ class FakeNavigationCompleted : public Fake<StubICoreWebView2NavigationCompleted
     COREWEBVIEW2_WEB_ERROR_STATUS m_status;
 };
 
-class FakeController : public Fake<StubICoreWebView2Controller> {
+// With `draws_backgrounds`, a runtime that has the controller's second version.
+class FakeController : public Fake<StubICoreWebView2Controller2> {
   public:
     explicit FakeController(FakeWebView& webview) : m_webview(webview) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!draws_backgrounds || iid != IID_ICoreWebView2Controller2)
+            return Fake::QueryInterface(iid, object);
+        AddRef();
+        *object = static_cast<ICoreWebView2Controller2*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+        background = value;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
         m_webview.AddRef();
         *out = &m_webview;
@@ -247,12 +260,42 @@ class FakeController : public Fake<StubICoreWebView2Controller> {
         ++closed;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken*) override {
+        accelerator_key_pressed = handler;
+        return S_OK;
+    }
+    bool draws_backgrounds = false;
+    std::optional<COREWEBVIEW2_COLOR> background;
     bool visible = false;
     RECT bounds{};
     int closed = 0;
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_pressed;
 
   private:
     FakeWebView& m_webview;
+};
+
+class FakeKeyPressed : public Fake<StubICoreWebView2AcceleratorKeyPressedEventArgs> {
+  public:
+    FakeKeyPressed(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : m_kind(kind), m_key(key) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+        *out = m_kind;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+        *out = m_key;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value != FALSE;
+        return S_OK;
+    }
+    bool handled = false;
+
+  private:
+    COREWEBVIEW2_KEY_EVENT_KIND m_kind;
+    UINT m_key;
 };
 
 class FakeIterator : public Fake<StubICoreWebView2HttpHeadersCollectionIterator> {
@@ -527,6 +570,101 @@ TEST_F(WebViewBindingTest, RecordSettingsReachTheEngine) {
     EXPECT_EQ(values[5], (std::pair<std::string, bool>{"zoom", true}));
     EXPECT_EQ(webview.filters[0].first, "https://ipc.localhost/*");
     EXPECT_FALSE(controller.visible);
+}
+
+// Holds the modifier keys down in this thread's keyboard state while it lives.
+class HeldModifiers {
+  public:
+    explicit HeldModifiers(const std::vector<BYTE>& keys) {
+        BYTE state[256] = {};
+        for (BYTE key : keys) state[key] = 0x80;
+        SetKeyboardState(state);
+    }
+    ~HeldModifiers() {
+        BYTE state[256] = {};
+        SetKeyboardState(state);
+    }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+};
+
+TEST_F(WebViewBindingTest, KeysTheWebViewTakesReachTheWindowsAccelerators) {
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    ASSERT_TRUE(controller.accelerator_key_pressed);
+    std::vector<std::pair<UINT, BYTE>> asked;
+    // The window's menu has Ctrl+O and Alt+F4.
+    (*binding)->set_accelerator_keys([&](UINT key, BYTE modifiers) {
+        asked.emplace_back(key, modifiers);
+        return (key == 'O' && modifiers == FCONTROL) || (key == VK_F4 && modifiers == FALT);
+    });
+    struct Case {
+        COREWEBVIEW2_KEY_EVENT_KIND kind;
+        UINT key;
+        std::vector<BYTE> held;
+        std::optional<BYTE> asked_with;  // nullopt: the window is not asked
+        bool handled;
+    };
+    const Case cases[] = {
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'O', {VK_CONTROL}, FCONTROL, true},
+        {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, VK_F4, {VK_MENU}, FALT, true},
+        // Not the window's: the page and the engine keep them.
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'O', {}, 0, false},
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+         'O',
+         {VK_CONTROL, VK_SHIFT},
+         FCONTROL | FSHIFT,
+         false},
+        // A key going up carries nothing out.
+        {COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'O', {VK_CONTROL}, std::nullopt, false},
+        {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, VK_F4, {VK_MENU}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " key " << c.key);
+        asked.clear();
+        const HeldModifiers held(c.held);
+        FakeKeyPressed args(c.kind, c.key);
+        EXPECT_EQ(controller.accelerator_key_pressed->Invoke(&controller, &args), S_OK);
+        EXPECT_EQ(args.handled, c.handled);
+        if (c.asked_with)
+            EXPECT_EQ(asked, (std::vector<std::pair<UINT, BYTE>>{{c.key, *c.asked_with}}));
+        else
+            EXPECT_TRUE(asked.empty());
+    }
+}
+
+TEST_F(WebViewBindingTest, TheRecordsBackgroundIsTheWebViewsOpaqueOrClear) {
+    using Color = manifest::Color;
+    struct Case {
+        bool transparent;
+        std::optional<Color> background;
+        std::optional<std::array<BYTE, 4>> drawn;  // A, R, G, B; nullopt: the engine's own
+    };
+    const Case cases[] = {
+        {false, std::nullopt, std::nullopt},
+        {false, Color{10, 200, 30, 255}, std::array<BYTE, 4>{255, 10, 200, 30}},
+        {false, Color{10, 200, 30, 128}, std::array<BYTE, 4>{0, 10, 200, 30}},
+        {true, std::nullopt, std::array<BYTE, 4>{0, 0, 0, 0}},
+        {true, Color{10, 200, 30, 255}, std::array<BYTE, 4>{0, 10, 200, 30}},
+    };
+    controller.draws_backgrounds = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "transparent " << c.transparent << " colour " << c.background.has_value());
+        controller.background.reset();
+        setup.record.transparent = c.transparent;
+        setup.record.background_color = c.background;
+        ASSERT_TRUE(attach());
+        ASSERT_EQ(controller.background.has_value(), c.drawn.has_value());
+        if (!c.drawn) continue;
+        const COREWEBVIEW2_COLOR& drawn = *controller.background;
+        EXPECT_EQ((std::array<BYTE, 4>{drawn.A, drawn.R, drawn.G, drawn.B}), *c.drawn);
+    }
+    // A runtime without the setting keeps its own.
+    controller.draws_backgrounds = false;
+    controller.background.reset();
+    ASSERT_TRUE(attach());
+    EXPECT_FALSE(controller.background);
 }
 
 TEST_F(WebViewBindingTest, AWebViewWithoutSettingsFailsWithTheEngineError) {

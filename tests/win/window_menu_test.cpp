@@ -1,10 +1,13 @@
 // Native menus on a real window of the backend (under wine and Xvfb): the menu bar the core
-// describes is the window's (GetMenu), and a command message, an accelerator key or a pick in a
-// popup activates its item.
+// describes is the window's (GetMenu), and a command message, an accelerator key (in the
+// message loop or taken by the web view) or a pick in a popup activates its item.
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "host/win32/win32_menus.hpp"
+#include "shell/menu_group/menu_commands.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/win/window_fixture.hpp"
 
 namespace velmora::host::win32 {
@@ -45,7 +48,7 @@ std::wstring text_of(HMENU menu, UINT position) {
 class WindowMenu : public testing::WindowFixture {
   protected:
     // File: Open (Ctrl+O), Reload (F5), Wrap (checked), a separator, Copy (Ctrl+C);
-    // More: a disabled item and one whose text holds "&".
+    // More: a disabled item (Ctrl+G) and one whose text holds "&".
     std::vector<MenuNode> bar() {
         MenuNode open = item(Kind::Item, "Open", picked, "open");
         open.accelerator = Accelerator{true, false, false, false, "O"};
@@ -57,6 +60,7 @@ class WindowMenu : public testing::WindowFixture {
         copy.accelerator = Accelerator{true, false, false, false, "C"};
         MenuNode gone = item(Kind::Item, "Gone", picked, "gone");
         gone.enabled = false;
+        gone.accelerator = Accelerator{true, false, false, false, "G"};
         return {submenu("File", {open, reload, wrap, standard(StandardItem::Separator, ""), copy}),
                 submenu("More", {gone, item(Kind::Item, "A & B", picked, "ab")})};
     }
@@ -108,7 +112,7 @@ TEST_F(WindowMenu, TheBarIsTheWindowsMenuWithEveryKindOfItem) {
     EXPECT_EQ(GetMenu(hwnd), nullptr);
 }
 
-TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInside) {
+TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInsideAndFromTheWebView) {
     HWND hwnd = create();
     ASSERT_NE(hwnd, nullptr);
     set_window_menu_bar(state, bar());
@@ -120,19 +124,30 @@ TEST_F(WindowMenu, AcceleratorsActivateTheirItemFromAnyWindowInside) {
     EXPECT_TRUE(press(hwnd, VK_F5, false));
     EXPECT_TRUE(press(child, 'O', true));
     EXPECT_FALSE(press(child, 'O', false));
-    // Editing keys stay with the page.
+    // Editing keys stay with the page; a disabled item's key does nothing.
     EXPECT_FALSE(press(child, 'C', true));
+    EXPECT_FALSE(press(child, 'G', true));
     EXPECT_EQ(picked, (std::vector<std::string>{"reload", "open"}));
+
+    // The same keys as the web view hands them over, modifiers exact.
+    EXPECT_TRUE(run_menu_accelerator(state, 'O', FCONTROL));
+    EXPECT_TRUE(run_menu_accelerator(state, VK_F5, 0));
+    EXPECT_FALSE(run_menu_accelerator(state, 'O', FCONTROL | FSHIFT));
+    EXPECT_FALSE(run_menu_accelerator(state, 'C', FCONTROL));
+    EXPECT_FALSE(run_menu_accelerator(state, 'G', FCONTROL));
+    EXPECT_EQ(picked, (std::vector<std::string>{"reload", "open", "open", "reload"}));
 
     set_window_menu_bar(state, std::nullopt);
     EXPECT_FALSE(press(hwnd, VK_F5, false));
-    EXPECT_EQ(picked.size(), 2u);
+    EXPECT_FALSE(run_menu_accelerator(state, VK_F5, 0));
+    EXPECT_EQ(picked.size(), 4u);
 }
 
 // While the popup's own message loop runs, a timer finds the menu's window and picks its first
 // item with the keyboard; it gives up (closing the menu) after about ten seconds.
 struct PopupDriver {
     bool shown = false;
+    RECT frame{};  // the menu's, on the screen
     int ticks = 0;
 };
 PopupDriver* popup_driver = nullptr;
@@ -142,6 +157,7 @@ void CALLBACK drive_popup(HWND, UINT, UINT_PTR, DWORD) {
     HWND menu = FindWindowW(L"#32768", nullptr);
     if (menu && IsWindowVisible(menu)) {
         popup_driver->shown = true;
+        GetWindowRect(menu, &popup_driver->frame);
         PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
     } else if (++popup_driver->ticks > 500) {
@@ -163,7 +179,12 @@ TEST_F(WindowMenu, APopupOpensAtThePositionAndReportsThePick) {
     KillTimer(nullptr, timer);
     popup_driver = nullptr;
     ASSERT_TRUE(shown) << shown.error();
-    EXPECT_TRUE(driver.shown);
+    ASSERT_TRUE(driver.shown);
+    // Its top-left corner is at the position, which is in the content area's pixels.
+    POINT expected{20, 20};
+    ClientToScreen(hwnd, &expected);
+    EXPECT_EQ(driver.frame.left, expected.x);
+    EXPECT_EQ(driver.frame.top, expected.y);
     EXPECT_EQ(picked, (std::vector<std::string>{"first"}));
 }
 
@@ -177,6 +198,130 @@ TEST_F(WindowMenu, WindowsTheHostDoesNotKnowAreRefused) {
     ASSERT_NE(hwnd, nullptr);
     // Hidden windows show no popup.
     EXPECT_EQ(popup_window_menu(state, {}, std::nullopt).error(), "the window main is not shown");
+}
+
+// The host as the shell's menu group sees it, with the fixture's window as its only one: the
+// backend's own menus on the real window, a web view that records the scripts it is given.
+class OneWindowHost final : public Host {
+  public:
+    WindowState* window_state = nullptr;
+    std::vector<std::string> evaluated;
+
+    void post(std::function<void()> task) override { m_posted.push_back(std::move(task)); }
+    Status create_window(const WindowSetup&, WebViewHooks) override {
+        return fail("no windows are made here");
+    }
+    void evaluate_script(const std::string&, const std::string& script) override {
+        evaluated.push_back(script);
+    }
+    bool has_webview(const std::string& label) const override { return find(label) != nullptr; }
+    Window* window(const std::string& label) override {
+        WindowState* found = find(label);
+        return found ? &found->native : nullptr;
+    }
+    std::vector<std::string> window_labels() const override {
+        return window_state ? std::vector<std::string>{window_state->label}
+                            : std::vector<std::string>{};
+    }
+    bool on_loop_thread() const override { return true; }
+    Desktop& desktop() override { return m_desktop; }
+    Menus* menus() override { return &m_menus; }
+    int run(std::function<void()> ready) override {
+        ready();
+        return 0;
+    }
+    void run_posted() {
+        while (!m_posted.empty()) {
+            auto task = std::move(m_posted.front());
+            m_posted.pop_front();
+            task();
+        }
+    }
+
+  private:
+    WindowState* find(const std::string& label) const {
+        return window_state && window_state->label == label ? window_state : nullptr;
+    }
+    std::deque<std::function<void()>> m_posted;
+    Win32Desktop m_desktop;
+    Win32Menus m_menus{[this](const std::string& label) { return find(label); }};
+};
+
+class WindowMenuCommands : public testing::WindowFixture {
+  protected:
+    using Json = bridge::Json;
+
+    std::pair<bool, Json> call(const std::string& command, Json args) {
+        auto reply = core.call_and_wait(handler, "plugin:menu|" + command, std::move(args));
+        EXPECT_TRUE(reply.has_value()) << command;
+        if (!reply) return {false, Json()};
+        return {reply->kind == bridge::Reply::Kind::JsonSuccess, Json::parse(reply->json)};
+    }
+    // Makes a menu object with its activations on page channel `channel`; answers [rid, id].
+    Json make(const std::string& kind, Json options, int channel = 0) {
+        Json args = {{"kind", kind}, {"options", std::move(options)}};
+        if (channel != 0) args["handler"] = "__CHANNEL__:" + std::to_string(channel);
+        auto [ok, made] = call("new", args);
+        EXPECT_TRUE(ok) << made;
+        return made;
+    }
+    // What reached the page so far, joined.
+    std::string page_scripts() {
+        core.host.run_posted();
+        std::string all;
+        for (const std::string& script : core.host.evaluated) all += script + "\n";
+        return all;
+    }
+
+    shell::testing::ShellOver<OneWindowHost> core;
+    bridge::CommandHandler handler =
+        shell::table_handler("menu", shell::menu_commands(), core.services);
+};
+
+TEST_F(WindowMenuCommands, AMenuSetByThePageIsTheWindowsAndReportsOnTheItemsChannel) {
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    core.host.window_state = &state;
+
+    const Json open =
+        make("MenuItem", {{"id", "open"}, {"text", "Open"}, {"accelerator", "CmdOrCtrl+O"}}, 7);
+    const Json wrap = make("Check", {{"id", "wrap"}, {"text", "Wrap"}, {"checked", true}}, 8);
+    const Json file =
+        make("Submenu",
+             {{"text", "File"},
+              {"items", {Json::array({open[0], "MenuItem"}), Json::array({wrap[0], "Check"})}}});
+    const Json menu = make("Menu", {{"items", {Json::array({file[0], "Submenu"})}}});
+    EXPECT_EQ(call("set_as_window_menu", {{"rid", menu[0]}}), (std::pair<bool, Json>{true, {}}));
+
+    HMENU bar = GetMenu(hwnd);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    EXPECT_EQ(text_of(bar, 0), L"File");
+    HMENU items = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(items), 2);
+    EXPECT_EQ(text_of(items, 0), L"Open\tCtrl+O");
+    EXPECT_TRUE(GetMenuState(items, 1, MF_BYPOSITION) & MF_CHECKED);
+
+    // A click's command message and the key the web view hands over both reach the page on the
+    // item's own channel.
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(GetMenuItemID(items, 0), 0), 0);
+    EXPECT_NE(page_scripts().find(R"(runCallback(7, { message: "open", index: 0 }))"),
+              std::string::npos)
+        << page_scripts();
+    EXPECT_TRUE(run_menu_accelerator(state, 'O', FCONTROL));
+    EXPECT_NE(page_scripts().find(R"(runCallback(7, { message: "open", index: 1 }))"),
+              std::string::npos)
+        << page_scripts();
+
+    // A check item flips, in the page's model and on the window's menu bar shown again.
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(GetMenuItemID(items, 1), 0), 0);
+    EXPECT_NE(page_scripts().find(R"(runCallback(8, { message: "wrap", index: 0 }))"),
+              std::string::npos)
+        << page_scripts();
+    EXPECT_EQ(call("is_checked", {{"rid", wrap[0]}, {"kind", "Check"}}).second, false);
+    bar = GetMenu(hwnd);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(GetMenuState(GetSubMenu(bar, 0), 1, MF_BYPOSITION) & MF_CHECKED);
 }
 
 }  // namespace

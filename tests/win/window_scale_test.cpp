@@ -1,12 +1,11 @@
 // Real Win32 windows of the backend under wine and Xvfb, at the DPI the wine prefix was given
-// (VELMORA_EXPECTED_DPI, 96 when unset): scale factors, sizes in logical and physical pixels, a
-// DPI change, and the frame's theme. The program carries the application's manifest, so its
-// DPI awareness is the one the manifest declares.
+// (VELMORA_EXPECTED_DPI, 96 when unset): scale factors, sizes in logical and physical pixels, and
+// a DPI change. The program carries the application's manifest, so its DPI awareness is the one
+// the manifest declares.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 
 #include "tests/win/window_fixture.hpp"
 
@@ -79,61 +78,6 @@ TEST_F(WindowScale, ADpiChangeTakesTheSuggestedFrameAndReportsTheNewScale) {
     ASSERT_EQ(scale_changes.size(), 1u);
     EXPECT_DOUBLE_EQ(scale_changes[0].scale_factor, dpi / 96.0);
     EXPECT_EQ(scale_changes[0].size, state.native.inner_size());
-}
-
-// Sets the system's app theme as the Personalize settings do.
-void set_system_theme(Theme theme) {
-    const DWORD light = theme == Theme::Light ? 1 : 0;
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER,
-                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                              L"AppsUseLightTheme", REG_DWORD, &light, sizeof light),
-              ERROR_SUCCESS);
-}
-
-TEST_F(WindowScale, TheFrameFollowsTheSystemThemeUnlessTheRecordNamesOne) {
-    struct Case {
-        std::optional<manifest::Theme> record;
-        bool dark_in_dark_system;
-        bool dark_in_light_system;
-    };
-    const Case cases[] = {
-        {std::nullopt, true, false},
-        {manifest::Theme::Light, false, false},
-        {manifest::Theme::Dark, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.record ? static_cast<int>(*c.record) : -1);
-        set_system_theme(Theme::Dark);
-        manifest::WindowRecord record;
-        record.theme = c.record;
-        WindowState window;
-        window.host = state.host;
-        auto created = create_native_window(record, window, icon, 32);
-        ASSERT_TRUE(created) << created.error();
-        EXPECT_EQ(window.dark_frame, c.dark_in_dark_system);
-        set_system_theme(Theme::Light);
-        SendMessageW(*created, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
-        EXPECT_EQ(window.dark_frame, c.dark_in_light_system);
-        DestroyWindow(*created);
-    }
-}
-
-TEST_F(WindowScale, TheRecordsBackgroundColourFillsTheWindow) {
-    manifest::WindowRecord record;
-    record.background_color = manifest::Color{10, 200, 30, 128};
-    HWND hwnd = create(record);
-    ASSERT_NE(hwnd, nullptr);
-    // The window paints its background into a bitmap of our own.
-    HDC screen = GetDC(nullptr);
-    HDC canvas = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = SelectObject(canvas, bitmap);
-    EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0), 1);
-    EXPECT_EQ(GetPixel(canvas, 3, 3), RGB(10, 200, 30));
-    SelectObject(canvas, previous);
-    DeleteObject(bitmap);
-    DeleteDC(canvas);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A running shell without a window system: the compiled-in permission set, a fake host, real
-// events, channels and workers.
+// events, channels and workers. ShellOver<Host> puts the same shell over another host.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,8 +27,9 @@ inline std::unique_ptr<manifest::PermissionGate> compiled_gate() {
     return std::move(gate).value();
 }
 
-struct ShellFixture {
-    FakeHost host;
+template <class HostType>
+struct ShellOver {
+    HostType host;
     std::unique_ptr<manifest::PermissionGate> gate = compiled_gate();
     support::WorkerPool workers{2};
     PageDelivery delivery{host};
@@ -89,5 +90,7 @@ struct ShellFixture {
 
   public:
 };
+
+using ShellFixture = ShellOver<FakeHost>;
 
 }  // namespace velmora::shell::testing
