@@ -510,6 +510,12 @@ void WebViewBinding::retry_automatically() {
     }
 }
 
+void WebViewBinding::network_came_back() {
+    if (!m_showing_failure || m_failed_address.empty()) return;
+    m_backoff.restart();
+    retry_automatically();
+}
+
 WebViewBinding::~WebViewBinding() {
     if (m_controller) m_controller->Close();
 }

@@ -61,6 +61,8 @@ class WebViewBinding {
     void retry();
     // The wait after a failed load is over.
     void retry_automatically();
+    // The system reports the network back: a page that could not be loaded is tried at once.
+    void network_came_back();
 
     void evaluate(const std::string& script);
     // Makes the web view cover `bounds` of its window's client area.

@@ -128,9 +128,14 @@ WindowState::~WindowState() {
 Win32Host::Win32Host(bool runtime_available, HWND task_window)
     : m_runtime_available(runtime_available), m_task_window(task_window) {
     SetWindowLongPtrW(m_task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // The events come into this thread's apartment as calls from the system; the retries run
+    // from the loop instead, after the call has returned.
+    if (m_runtime_available)
+        m_network = NetworkMonitor::start([this] { post([this] { network_came_back(); }); });
 }
 
 Win32Host::~Win32Host() {
+    m_network.reset();
     // Destroying a window calls back into forget_window: take the records out first.
     auto windows = std::move(m_windows);
     m_windows.clear();
@@ -254,6 +259,11 @@ std::vector<std::string> Win32Host::window_labels() const {
 
 bool Win32Host::on_loop_thread() const {
     return std::this_thread::get_id() == m_loop_thread;
+}
+
+void Win32Host::network_came_back() {
+    for (auto& [label, state] : m_windows)
+        if (state->webview) state->webview->network_came_back();
 }
 
 void Win32Host::forget_window(HWND hwnd) {

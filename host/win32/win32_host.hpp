@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/win32/network_monitor.hpp"
 #include "host/win32/webview2_binding.hpp"
 #include "host/win32/win32_desktop.hpp"
 #include "host/win32/win32_menus.hpp"
@@ -131,6 +132,8 @@ class Win32Host final : public Host {
     void run_posted_tasks();
 
   private:
+    void network_came_back();
+
     bool m_runtime_available;
     HWND m_task_window;
     std::thread::id m_loop_thread = std::this_thread::get_id();
@@ -148,6 +151,8 @@ class Win32Host final : public Host {
     };
     std::unique_ptr<void, HandleClose> m_instance_mutex;
     UINT m_present_message = 0;
+    // Last, so that it goes first: no connectivity event arrives once the windows are going.
+    std::unique_ptr<NetworkMonitor> m_network;
 };
 
 // Parts of window creation, one file each.

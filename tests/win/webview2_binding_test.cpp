@@ -961,5 +961,34 @@ TEST_F(WebViewBindingTest, AFailedLoadIsShownOnceAndRetriedAfterLongerWaits) {
     EXPECT_EQ(failure.waits.back(), 500);
 }
 
+TEST_F(WebViewBindingTest, TheNetworkComingBackRetriesAPageThatCouldNotBeLoadedAtOnce) {
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+
+    // Nothing failed, or the page crashed too often: the network changes nothing.
+    (*binding)->network_came_back();
+    FakeProcessFailed exited(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    for (int crash = 0; crash < 4; ++crash) webview.process_failed->Invoke(&webview, &exited);
+    (*binding)->network_came_back();
+    EXPECT_EQ(webview.reloads, 3);
+    EXPECT_EQ(webview.navigated.size(), 1u);
+
+    const auto cannot_connect = [&] {
+        FakeNavigationCompleted args(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+        webview.navigation_completed->Invoke(&webview, &args);
+    };
+    cannot_connect();
+    cannot_connect();
+    EXPECT_EQ(failure.waits, (std::vector<long long>{500, 1000}));
+    (*binding)->network_came_back();
+    EXPECT_EQ(webview.navigated.back(), "http://127.0.0.1:47800/?session=1");
+    EXPECT_EQ(webview.navigated.size(), 2u);
+    // The waits start again from the shortest.
+    cannot_connect();
+    EXPECT_EQ(failure.waits.back(), 500);
+}
+
 }  // namespace
 }  // namespace velmora::host::win32
