@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.hpp"
@@ -91,10 +92,16 @@ struct WindowState {
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
     std::unique_ptr<NativeMenu> menu_bar;
-    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`.
+    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`, and their
+    // font at the DPI it was made for.
     struct Failure {
+        struct DeleteFont {
+            void operator()(HFONT font) const { DeleteObject(font); }
+        };
         HWND text = nullptr;
         HWND retry = nullptr;
+        std::unique_ptr<std::remove_pointer_t<HFONT>, DeleteFont> font;
+        UINT font_dpi = 0;
         bool showing = false;
     } failure;
 
