@@ -402,21 +402,21 @@ HRESULT WebViewBinding::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
-        page_process_ended("exited", false);
+        page_process_ended("exited", Lost::Document);
     else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
-        page_process_ended("ended with the engine's browser process", true);
+        page_process_ended("ended with the engine's browser process", Lost::Engine);
     return S_OK;
 }
 
 // Both count toward one crash loop: past its bound the window shows the failure instead.
-void WebViewBinding::page_process_ended(const std::string& reason, bool browser_gone) {
+void WebViewBinding::page_process_ended(const std::string& reason, Lost lost) {
     const bool reload = m_crashes.reload_after_crash(RecoveryClock::now());
     if (m_hooks->page_process_ended) m_hooks->page_process_ended(m_label, reason, reload);
     hide_failure();
-    if (browser_gone) drop_engine();
+    if (lost == Lost::Engine) drop_engine();
     if (!reload)
         show_failure(k_crash_loop_text);
-    else if (browser_gone)
+    else if (lost == Lost::Engine)
         recreate_engine();
     else
         m_webview->Reload();

@@ -80,7 +80,9 @@ class WebViewBinding {
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
     HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
-    void page_process_ended(const std::string& reason, bool browser_gone);
+    // What a process that ended took with it.
+    enum class Lost { Document, Engine };
+    void page_process_ended(const std::string& reason, Lost lost);
     void show_failure(const std::string& text);
     void hide_failure();
     void load_failed(const std::string& address, const std::string& error);
