@@ -99,6 +99,15 @@ class Probe:
         """Returns once the window's client has handled every event sent to it before."""
         self._lines("ping", title)
 
+    def unfocus(self):
+        """Gives the keyboard focus back to the window under the pointer, as at the start."""
+        self._lines("unfocus")
+
+    def focused(self):
+        """The title of the top-level window that has the keyboard focus, or None."""
+        lines = self._lines("focused")
+        return lines[0] if lines else None
+
     def close(self, title):
         return self._run("close", title).returncode == 0
 

@@ -4,6 +4,8 @@
 //   x11_probe popups              -> one line per mapped popup (a menu): id<TAB>X,Y<TAB>WxH
 //   x11_probe close <title>       -> sends WM_DELETE_WINDOW to the window with that title
 //   x11_probe ping <title>        -> exits 0 once the window's client has answered _NET_WM_PING
+//   x11_probe unfocus             -> gives the keyboard focus back to the pointer's window
+//   x11_probe focused             -> the title of the top-level that has the keyboard focus
 //   x11_probe screenshot <file>   -> the whole screen as PNG
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -165,6 +167,35 @@ int ping(Display* display, const std::string& title) {
     return 1;
 }
 
+// As when the server starts: the keyboard goes to whichever window the pointer is in, and no
+// client has asked for the focus since.
+int unfocus(Display* display) {
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    return 0;
+}
+
+// Without a window manager a client that brings its window to the front sets the focus on it
+// itself. Prints nothing while no window holds the focus.
+int focused(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return 0;
+    const Window root = DefaultRootWindow(display);
+    // The focus may be on a child of the top-level: go up to the root's child.
+    for (;;) {
+        Window root_return = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root_return, &parent, &children, &count)) return 1;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        focus = parent;
+    }
+    if (focus != root) std::printf("%s\n", window_title(display, focus).c_str());
+    return 0;
+}
+
 int screenshot(Display* display, const char* file) {
     Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
@@ -207,6 +238,8 @@ int main(int argc, char** argv) {
     if (command == "popups") status = popups(display.get());
     if (command == "close" && argc == 3) status = close_window(display.get(), argv[2]);
     if (command == "ping" && argc == 3) status = ping(display.get(), argv[2]);
+    if (command == "unfocus") status = unfocus(display.get());
+    if (command == "focused") status = focused(display.get());
     if (command == "screenshot" && argc == 3) status = screenshot(display.get(), argv[2]);
     XSync(display.get(), False);
     return g_x_error ? 3 : status;

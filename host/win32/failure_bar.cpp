@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "host/win32/win32_host.hpp"
 #include "support/wide_text.hpp"
@@ -10,20 +11,52 @@
 namespace velmora::host::win32 {
 namespace {
 
-// In pixels: the executable declares no DPI awareness, so the system scales the window.
+// In logical pixels. The process is per-monitor DPI aware, so the system scales nothing for
+// it: the bar and its font follow the DPI of the window's monitor.
 constexpr int k_bar_height = 40;
 constexpr int k_button_width = 96;
 constexpr int k_margin = 6;
 
+UINT window_dpi(const WindowState& state) {
+    const UINT dpi = GetDpiForWindow(state.hwnd);
+    return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
+}
+
+int physical(int logical, UINT dpi) {
+    return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+// The system's message font at `dpi`, made again when the window moves to another DPI. The old
+// font goes once the controls no longer use it.
+void use_font_for(WindowState& state, UINT dpi) {
+    auto& failure = state.failure;
+    if (failure.font_dpi == dpi) return;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    decltype(failure.font) font;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        font.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    const auto handle =
+        reinterpret_cast<WPARAM>(font ? font.get() : GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(failure.text, WM_SETFONT, handle, TRUE);
+    SendMessageW(failure.retry, WM_SETFONT, handle, TRUE);
+    failure.font = std::move(font);
+    failure.font_dpi = dpi;
+}
+
 void place_children(WindowState& state) {
     if (!state.failure.text) return;
+    const UINT dpi = window_dpi(state);
+    use_font_for(state, dpi);
     RECT client{};
     GetClientRect(state.hwnd, &client);
-    const int height = k_bar_height - 2 * k_margin;
-    MoveWindow(state.failure.text, k_margin, k_margin, client.right - k_button_width - 3 * k_margin,
+    const int margin = physical(k_margin, dpi);
+    const int button_width = physical(k_button_width, dpi);
+    const int height = physical(k_bar_height, dpi) - 2 * margin;
+    MoveWindow(state.failure.text, margin, margin, client.right - button_width - 3 * margin, height,
+               TRUE);
+    MoveWindow(state.failure.retry, client.right - button_width - margin, margin, button_width,
                height, TRUE);
-    MoveWindow(state.failure.retry, client.right - k_button_width - k_margin, k_margin,
-               k_button_width, height, TRUE);
 }
 
 void show(WindowState& state, const std::string& text) {
@@ -36,9 +69,6 @@ void show(WindowState& state, const std::string& text) {
             0, L"BUTTON", L"&Retry", WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
             state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(k_retry_button_id)), instance,
             nullptr);
-        const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-        SendMessageW(state.failure.text, WM_SETFONT, font, FALSE);
-        SendMessageW(state.failure.retry, WM_SETFONT, font, FALSE);
     }
     SetWindowTextW(state.failure.text, to_wide(text).c_str());
     state.failure.showing = true;
@@ -62,7 +92,9 @@ void hide(WindowState& state) {
 RECT webview_bounds(const WindowState& state) {
     RECT bounds{};
     GetClientRect(state.hwnd, &bounds);
-    if (state.failure.showing) bounds.top = std::min(bounds.bottom, bounds.top + k_bar_height);
+    if (state.failure.showing)
+        bounds.top =
+            std::min(bounds.bottom, bounds.top + physical(k_bar_height, window_dpi(state)));
     return bounds;
 }
 

@@ -137,6 +137,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            // The failure bar follows the new DPI even where the size stays.
+            layout_window(*state);
             WindowEvent event;
             event.kind = WindowEvent::Kind::ScaleChanged;
             event.scale_factor = scale_of(HIWORD(wparam));

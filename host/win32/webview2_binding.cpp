@@ -215,25 +215,37 @@ std::string webview2_error(HRESULT result) {
     return "WebView2 error: " + system_message(static_cast<unsigned long>(result));
 }
 
-Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
-    ComPtr<ICoreWebView2Environment> environment, ComPtr<ICoreWebView2Controller> controller,
-    const WindowSetup& setup, const WebViewHooks& hooks, PostTask post) {
+Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(Engine engine,
+                                                               EngineFactory engine_factory,
+                                                               const WindowSetup& setup,
+                                                               const WebViewHooks& hooks,
+                                                               PostTask post) {
     std::unique_ptr<WebViewBinding> binding(new WebViewBinding());
     binding->m_label = setup.record.label;
     binding->m_message_seal = setup.message_seal;
     binding->m_drag_drop_enabled = setup.record.drag_drop_enabled;
+    binding->m_setup = setup;
     binding->m_hooks = &hooks;
     binding->m_post = std::move(post);
-    binding->m_environment = std::move(environment);
-    binding->m_controller = std::move(controller);
-    const HRESULT got = binding->m_controller->get_CoreWebView2(&binding->m_webview);
-    if (FAILED(got) || !binding->m_webview)
-        return fail("failed to create webview: " + webview2_error(FAILED(got) ? got : E_POINTER));
-    if (Status configured = binding->configure(setup); !configured) return fail(configured.error());
+    binding->m_engine_factory = std::move(engine_factory);
+    if (Status adopted = binding->adopt(std::move(engine), setup.first_url); !adopted)
+        return fail(adopted.error());
     return binding;
 }
 
-Status WebViewBinding::configure(const WindowSetup& setup) {
+Status WebViewBinding::adopt(Engine engine, const std::string& address) {
+    m_environment = std::move(engine.environment);
+    m_controller = std::move(engine.controller);
+    const HRESULT got = m_controller->get_CoreWebView2(&m_webview);
+    if (FAILED(got) || !m_webview)
+        return fail("failed to create webview: " + webview2_error(FAILED(got) ? got : E_POINTER));
+    if (Status configured = configure(address); !configured) return configured;
+    if (m_has_bounds) m_controller->put_Bounds(m_bounds);
+    return Ok{};
+}
+
+Status WebViewBinding::configure(const std::string& address) {
+    const WindowSetup& setup = m_setup;
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
     apply_background(m_controller.Get(), setup.record);
 
@@ -283,6 +295,9 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
         make_handler<ICoreWebView2ContentLoadingEventHandler>(
             IID_ICoreWebView2ContentLoadingEventHandler,
             [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                CoTaskString source;
+                if (SUCCEEDED(m_webview->get_Source(source.out())))
+                    m_document_address = to_utf8(source.get());
                 if (m_hooks->document_committed) m_hooks->document_committed(m_label);
                 return S_OK;
             })
@@ -326,7 +341,7 @@ Status WebViewBinding::configure(const WindowSetup& setup) {
         &token);
 
     m_controller->put_IsVisible(setup.record.visible);
-    const HRESULT navigated = m_webview->Navigate(to_wide(setup.first_url).c_str());
+    const HRESULT navigated = m_webview->Navigate(to_wide(address).c_str());
     if (FAILED(navigated)) return fail("failed to create webview: " + webview2_error(navigated));
     return Ok{};
 }
@@ -404,21 +419,63 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     return S_OK;
 }
 
-// Only a page renderer that exited takes the document with it: an unresponsive one may still
-// recover, and a frame's own renderer leaves the top document alive.
+// A page renderer that exited takes the document with it, and a browser process that exited
+// takes the whole engine: the controller and the environment are closed for good, and only a new
+// engine brings the page back. An unresponsive renderer may still recover, and a frame's own
+// renderer leaves the top document alive.
 HRESULT WebViewBinding::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-    if (FAILED(args->get_ProcessFailedKind(&kind)) ||
-        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
-        return S_OK;
-    const bool reload = m_crashes.reload_after_crash(RecoveryClock::now());
-    if (m_hooks->page_process_ended) m_hooks->page_process_ended(m_label, "exited", reload);
-    hide_failure();
-    if (reload)
-        m_webview->Reload();
-    else
-        show_failure(k_crash_loop_text);
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        page_process_ended("exited", Lost::Document);
+    else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+        page_process_ended("ended with the engine's browser process", Lost::Engine);
     return S_OK;
+}
+
+// Both count toward one crash loop: past its bound the window shows the failure instead.
+void WebViewBinding::page_process_ended(const std::string& reason, Lost lost) {
+    const bool reload = m_crashes.reload_after_crash(RecoveryClock::now());
+    if (m_hooks->page_process_ended) m_hooks->page_process_ended(m_label, reason, reload);
+    hide_failure();
+    if (lost == Lost::Engine) drop_engine();
+    if (!reload)
+        show_failure(k_crash_loop_text);
+    else if (lost == Lost::Engine)
+        recreate_engine();
+    else
+        m_webview->Reload();
+}
+
+void WebViewBinding::drop_engine() {
+    // Closing a controller that its browser process already closed does nothing.
+    if (m_controller) m_controller->Close();
+    m_webview.Reset();
+    m_controller.Reset();
+    m_environment.Reset();
+}
+
+void WebViewBinding::recreate_engine() {
+    if (m_creating_engine) return;
+    m_creating_engine = true;
+    m_engine_factory([alive = std::weak_ptr(m_alive)](Result<Engine> engine) {
+        if (const auto binding = alive.lock()) {
+            (*binding)->engine_created(std::move(engine));
+        } else if (engine && engine->controller) {
+            engine->controller->Close();
+        }
+    });
+}
+
+// A new engine opens the document the old one showed. One that cannot be made is a page that
+// cannot be loaded: shown, and tried again after a wait.
+void WebViewBinding::engine_created(Result<Engine> engine) {
+    m_creating_engine = false;
+    const std::string address = m_document_address.empty() ? m_setup.first_url : m_document_address;
+    Status adopted = engine ? adopt(std::move(*engine), address) : fail(engine.error());
+    if (adopted) return;
+    drop_engine();
+    load_failed(address, adopted.error());
 }
 
 // A navigation that another replaced is no failure of the page.
@@ -434,15 +491,17 @@ HRESULT WebViewBinding::on_navigation_completed(ICoreWebView2NavigationCompleted
     if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) return S_OK;
     CoTaskString source;
     m_webview->get_Source(source.out());
-    const std::string address = to_utf8(source.get());
+    load_failed(to_utf8(source.get()), web_error_text(status));
+    return S_OK;
+}
+
+void WebViewBinding::load_failed(const std::string& address, const std::string& error) {
     if (!m_showing_failure || m_failed_address.empty()) {
-        const std::string error = web_error_text(status);
         if (m_hooks->load_failed) m_hooks->load_failed(m_label, address, error);
         show_failure(k_load_failure_text + error);
     }
     m_failed_address = address;
     if (m_failure.retry_after) m_failure.retry_after(m_backoff.next());
-    return S_OK;
 }
 
 // A key the window's menu bar claims is the window's, not the page's: the engine is told that it
@@ -484,8 +543,10 @@ void WebViewBinding::retry() {
 void WebViewBinding::retry_automatically() {
     if (!m_showing_failure) return;
     const std::string address = m_failed_address;
-    if (address.empty()) {
-        hide_failure();
+    if (address.empty()) hide_failure();
+    if (!m_webview) {
+        recreate_engine();
+    } else if (address.empty()) {
         m_webview->Reload();
     } else {
         // The failure stays until a page loads.
@@ -493,20 +554,30 @@ void WebViewBinding::retry_automatically() {
     }
 }
 
+void WebViewBinding::network_came_back() {
+    if (!m_showing_failure || m_failed_address.empty()) return;
+    m_backoff.restart();
+    retry_automatically();
+}
+
 WebViewBinding::~WebViewBinding() {
     if (m_controller) m_controller->Close();
 }
 
+// While a new engine is being made, scripts have no document to run in, and the bounds wait for
+// the new controller.
 void WebViewBinding::evaluate(const std::string& script) {
-    m_webview->ExecuteScript(to_wide(script).c_str(), nullptr);
+    if (m_webview) m_webview->ExecuteScript(to_wide(script).c_str(), nullptr);
 }
 
 void WebViewBinding::fit(const RECT& bounds) {
-    m_controller->put_Bounds(bounds);
+    m_bounds = bounds;
+    m_has_bounds = true;
+    if (m_controller) m_controller->put_Bounds(bounds);
 }
 
 void WebViewBinding::focus() {
-    m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    if (m_controller) m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 }  // namespace velmora::host::win32

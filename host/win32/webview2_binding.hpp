@@ -19,6 +19,17 @@ namespace velmora::host::win32 {
 // Runs a task on the event-loop thread, whichever thread asks.
 using PostTask = std::function<void(std::function<void()>)>;
 
+// A window's WebView2 engine: the environment of its browser process and the web view's
+// controller.
+struct Engine {
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+};
+using EngineReady = std::function<void(Result<Engine>)>;
+// Starts creating a new engine for the window; `ready` is called on the event-loop thread once
+// it exists or has failed.
+using EngineFactory = std::function<void(EngineReady ready)>;
+
 // How the window shows a page that failed: natively, beside the web view, never as a page.
 struct FailureDisplay {
     // Shows `text` with a Retry button, which calls the binding's retry().
@@ -34,16 +45,19 @@ using AcceleratorKeys = std::function<bool(UINT virtual_key, BYTE modifiers)>;
 
 class WebViewBinding {
   public:
-    // Takes a created controller over: applies the window record's settings, adds the page
+    // Takes a created engine over: applies the window record's settings, adds the page
     // scripts in order, serves the bridge endpoint, listens to the message channel and
-    // navigates to the first address. `hooks` outlive the binding.
-    static Result<std::unique_ptr<WebViewBinding>> attach(
-        ComPtr<ICoreWebView2Environment> environment, ComPtr<ICoreWebView2Controller> controller,
-        const WindowSetup& setup, const WebViewHooks& hooks, PostTask post);
+    // navigates to the first address. `engine_factory` makes the next engine when the browser
+    // process goes with this one. `hooks` outlive the binding.
+    static Result<std::unique_ptr<WebViewBinding>> attach(Engine engine,
+                                                          EngineFactory engine_factory,
+                                                          const WindowSetup& setup,
+                                                          const WebViewHooks& hooks, PostTask post);
 
     WebViewBinding(const WebViewBinding&) = delete;
     WebViewBinding& operator=(const WebViewBinding&) = delete;
-    // Closes the controller: the web view and its browser processes go.
+    // Closes the controller: the web view and its browser processes go. An engine still being
+    // made is closed once it exists.
     ~WebViewBinding();
 
     void set_failure_display(FailureDisplay display) { m_failure = std::move(display); }
@@ -54,6 +68,8 @@ class WebViewBinding {
     void retry();
     // The wait after a failed load is over.
     void retry_automatically();
+    // The system reports the network back: a page that could not be loaded is tried at once.
+    void network_came_back();
 
     void evaluate(const std::string& script);
     // Makes the web view cover `bounds` of its window's client area.
@@ -62,20 +78,38 @@ class WebViewBinding {
 
   private:
     WebViewBinding() = default;
-    Status configure(const WindowSetup& setup);
+    Status adopt(Engine engine, const std::string& address);
+    Status configure(const std::string& address);
+    void drop_engine();
+    void recreate_engine();
+    void engine_created(Result<Engine> engine);
     HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
     HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
     HRESULT on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    // What a process that ended took with it.
+    enum class Lost { Document, Engine };
+    void page_process_ended(const std::string& reason, Lost lost);
     void show_failure(const std::string& text);
     void hide_failure();
+    void load_failed(const std::string& address, const std::string& error);
 
     std::string m_label;
     std::string m_message_seal;
     bool m_drag_drop_enabled = false;
+    // Kept to set a new engine up as the first one was.
+    WindowSetup m_setup;
     const WebViewHooks* m_hooks = nullptr;
     PostTask m_post;
+    EngineFactory m_engine_factory;
+    // Expires with the binding: an engine created after it went is closed unused.
+    std::shared_ptr<WebViewBinding*> m_alive = std::make_shared<WebViewBinding*>(this);
+    bool m_creating_engine = false;
+    // Where the current document was loaded from: a new engine opens it again.
+    std::string m_document_address;
+    RECT m_bounds{};
+    bool m_has_bounds = false;
     ComPtr<ICoreWebView2Environment> m_environment;
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2> m_webview;

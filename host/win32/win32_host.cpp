@@ -3,6 +3,7 @@
 #include <ole2.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "host/browser_arguments.hpp"
 #include "host/platform.hpp"
@@ -39,9 +40,10 @@ HWND create_task_window() {
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-// Turns the message loop until `done` is true: WebView2 completes its creation calls through
-// messages to this thread.
-bool pump_until(const bool& done) {
+// Turns the message loop until `done` holds a value: WebView2 completes its creation calls
+// through messages to this thread.
+template <class Value>
+bool pump_until(const std::optional<Value>& done) {
     MSG message;
     while (!done) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -68,6 +70,53 @@ Status create_data_folder(const std::string& folder) {
     return Ok{};
 }
 
+// Each engine of the window is made alike: an environment on the window's data folder with the
+// record's browser arguments, then a controller in the window.
+EngineFactory make_engine_factory(HWND hwnd, const WindowSetup& setup) {
+    return [hwnd, folder = to_wide(setup.data_folder),
+            arguments = to_wide(browser_arguments(
+                setup.record, MediaAutoplay::RequiresUserGesture))](EngineReady ready) {
+        const auto failed = [ready](HRESULT result) {
+            ready(fail("failed to create webview: " +
+                       webview2_error(FAILED(result) ? result : E_POINTER)));
+        };
+        const auto controller_created = [ready,
+                                         failed](ComPtr<ICoreWebView2Environment> environment) {
+            return make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                [ready, failed, environment](HRESULT result, ICoreWebView2Controller* controller) {
+                    if (FAILED(result) || controller == nullptr) {
+                        failed(result);
+                    } else {
+                        ready(Engine{environment, controller});
+                    }
+                    return S_OK;
+                });
+        };
+        if (!webview2_loader()) {
+            failed(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+            return;
+        }
+        const HRESULT started = webview2_loader().create_environment(
+            nullptr, folder.c_str(), make_environment_options(arguments).Get(),
+            make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                [hwnd, failed, controller_created](HRESULT result,
+                                                   ICoreWebView2Environment* environment) {
+                    if (FAILED(result) || environment == nullptr) {
+                        failed(result);
+                        return S_OK;
+                    }
+                    const HRESULT creating = environment->CreateCoreWebView2Controller(
+                        hwnd, controller_created(environment).Get());
+                    if (FAILED(creating)) failed(creating);
+                    return S_OK;
+                })
+                .Get());
+        if (FAILED(started)) failed(started);
+    };
+}
+
 }  // namespace
 
 WindowState::~WindowState() {
@@ -79,9 +128,14 @@ WindowState::~WindowState() {
 Win32Host::Win32Host(bool runtime_available, HWND task_window)
     : m_runtime_available(runtime_available), m_task_window(task_window) {
     SetWindowLongPtrW(m_task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // The events come into this thread's apartment as calls from the system; the retries run
+    // from the loop instead, after the call has returned.
+    if (m_runtime_available)
+        m_network = NetworkMonitor::start([this] { post([this] { network_came_back(); }); });
 }
 
 Win32Host::~Win32Host() {
+    m_network.reset();
     // Destroying a window calls back into forget_window: take the records out first.
     auto windows = std::move(m_windows);
     m_windows.clear();
@@ -155,63 +209,31 @@ Status Win32Host::create_window(const WindowSetup& setup, WebViewHooks hooks) {
         return folder;
     }
 
-    bool done = false;
-    Status outcome = fail("failed to create webview: " + webview2_error(E_ABORT));
-    auto finish = [&](Status status) {
-        outcome = std::move(status);
-        done = true;
-    };
-    const auto options = make_environment_options(
-        to_wide(browser_arguments(setup.record, MediaAutoplay::RequiresUserGesture)));
-    const auto controller_created = [&, hwnd](ComPtr<ICoreWebView2Environment> environment) {
-        return make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-            IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-            [&, environment](HRESULT result, ICoreWebView2Controller* controller) {
-                if (FAILED(result) || controller == nullptr) {
-                    finish(fail("failed to create webview: " +
-                                webview2_error(FAILED(result) ? result : E_POINTER)));
-                    return S_OK;
-                }
-                auto binding = WebViewBinding::attach(
-                    environment, controller, setup, window.hooks,
-                    [this](std::function<void()> task) { post(std::move(task)); });
-                if (!binding) {
-                    finish(fail(binding.error()));
-                    return S_OK;
-                }
-                window.webview = std::move(binding).value();
-                window.webview->set_failure_display(failure_display(window));
-                window.webview->set_accelerator_keys([&window](UINT key, BYTE modifiers) {
-                    return run_menu_accelerator(window, key, modifiers);
-                });
-                layout_window(window);
-                finish(Ok{});
-                return S_OK;
-            });
-    };
-    const HRESULT started = webview2_loader().create_environment(
-        nullptr, to_wide(setup.data_folder).c_str(), options.Get(),
-        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-            [&](HRESULT result, ICoreWebView2Environment* environment) {
-                if (FAILED(result) || environment == nullptr) {
-                    finish(fail("failed to create webview: " +
-                                webview2_error(FAILED(result) ? result : E_POINTER)));
-                    return S_OK;
-                }
-                const HRESULT creating = environment->CreateCoreWebView2Controller(
-                    hwnd, controller_created(environment).Get());
-                if (FAILED(creating))
-                    finish(fail("failed to create webview: " + webview2_error(creating)));
-                return S_OK;
-            })
-            .Get());
-    if (FAILED(started)) finish(fail("failed to create webview: " + webview2_error(started)));
-    pump_until(done);
-    if (!outcome) {
+    EngineFactory engine_factory = make_engine_factory(hwnd, setup);
+    // Shared with the callback, which may outlive this call when the loop quits first.
+    auto created_engine = std::make_shared<std::optional<Result<Engine>>>();
+    engine_factory(
+        [created_engine](Result<Engine> engine) { *created_engine = std::move(engine); });
+    if (!pump_until(*created_engine))
+        *created_engine = fail("failed to create webview: " + webview2_error(E_ABORT));
+    Result<Engine>& engine = **created_engine;
+    if (!engine) {
         DestroyWindow(hwnd);
-        return outcome;
+        return fail(engine.error());
     }
+    auto binding =
+        WebViewBinding::attach(std::move(*engine), std::move(engine_factory), setup, window.hooks,
+                               [this](std::function<void()> task) { post(std::move(task)); });
+    if (!binding) {
+        DestroyWindow(hwnd);
+        return fail(binding.error());
+    }
+    window.webview = std::move(binding).value();
+    window.webview->set_failure_display(failure_display(window));
+    window.webview->set_accelerator_keys([&window](UINT key, BYTE modifiers) {
+        return run_menu_accelerator(window, key, modifiers);
+    });
+    layout_window(window);
     show_native_window(window, setup.record);
     return Ok{};
 }
@@ -240,6 +262,11 @@ std::vector<std::string> Win32Host::window_labels() const {
 
 bool Win32Host::on_loop_thread() const {
     return std::this_thread::get_id() == m_loop_thread;
+}
+
+void Win32Host::network_came_back() {
+    for (auto& [label, state] : m_windows)
+        if (state->webview) state->webview->network_came_back();
 }
 
 void Win32Host::forget_window(HWND hwnd) {

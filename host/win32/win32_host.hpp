@@ -10,9 +10,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/win32/network_monitor.hpp"
 #include "host/win32/webview2_binding.hpp"
 #include "host/win32/win32_desktop.hpp"
 #include "host/win32/win32_menus.hpp"
@@ -102,10 +104,16 @@ struct WindowState {
     NativeWindow native{*this};
     std::unique_ptr<WebViewBinding> webview;
     std::unique_ptr<NativeMenu> menu_bar;
-    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`.
+    // The failure bar above the web view (failure_bar.cpp); child windows of `hwnd`, and their
+    // font at the DPI it was made for.
     struct Failure {
+        struct DeleteFont {
+            void operator()(HFONT font) const { DeleteObject(font); }
+        };
         HWND text = nullptr;
         HWND retry = nullptr;
+        std::unique_ptr<std::remove_pointer_t<HFONT>, DeleteFont> font;
+        UINT font_dpi = 0;
         bool showing = false;
     } failure;
 
@@ -142,6 +150,8 @@ class Win32Host final : public Host {
     void run_posted_tasks();
 
   private:
+    void network_came_back();
+
     bool m_runtime_available;
     HWND m_task_window;
     std::thread::id m_loop_thread = std::this_thread::get_id();
@@ -159,6 +169,8 @@ class Win32Host final : public Host {
     };
     std::unique_ptr<void, HandleClose> m_instance_mutex;
     UINT m_present_message = 0;
+    // Last, so that it goes first: no connectivity event arrives once the windows are going.
+    std::unique_ptr<NetworkMonitor> m_network;
 };
 
 // Parts of window creation, one file each.

@@ -47,6 +47,7 @@ class FrontEnd:
         self.pages = pages  # path -> html text
         self.headers = headers or {}  # path -> {header: value}
         self.requests = []
+        self.arrived = threading.Condition()
         self.reports = queue.Queue()
         front = self
 
@@ -56,7 +57,9 @@ class FrontEnd:
 
             def do_GET(self):
                 path = self.path.split("?")[0]
-                front.requests.append(self.path)
+                with front.arrived:
+                    front.requests.append(self.path)
+                    front.arrived.notify_all()
                 body = front.pages.get(path)
                 if body is None:
                     self.send_error(404)
@@ -110,6 +113,14 @@ class FrontEnd:
     def __exit__(self, *exc):
         self.server.shutdown()
         self.server.server_close()
+
+    def wait_for_requests(self, path, count, timeout):
+        """True once `count` GET requests for `path` (its query aside) have come, False if fewer
+        came within `timeout` seconds."""
+        def seen():
+            return sum(1 for r in self.requests if r.split("?")[0] == path)
+        with self.arrived:
+            return self.arrived.wait_for(lambda: seen() >= count, timeout)
 
     def report(self, timeout=60):
         """The next report a page sent, or fails the test after `timeout` seconds; at once if an

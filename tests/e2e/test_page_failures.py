@@ -4,6 +4,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 from harness import FRONTEND, REPORT_JS, ROOT, DisplayTestCase, FrontEnd
@@ -62,8 +63,15 @@ class PageFailures(DisplayTestCase):
             self.assertEqual(first["released"], 0)
             rss_before = rss_kib(app.process.pid)
 
+            # How long a reload takes to reach the front end on this machine, from the kill.
+            slowest_reload = 0.0
             for crash in range(1, 4):
+                loads = front.requests.count("/")
+                killed = time.monotonic()
                 self.kill_web_process(app)
+                self.assertTrue(front.wait_for_requests("/", loads + 1, timeout=60),
+                                f"no reload after crash {crash}")
+                slowest_reload = max(slowest_reload, time.monotonic() - killed)
                 app.wait_for_stderr(f"web view main: the page's web process crashed; "
                                     f"2 calls in flight rejected; reloading the page")
                 # The reloaded page answers, its predecessor's calls were rejected, and their
@@ -74,18 +82,27 @@ class PageFailures(DisplayTestCase):
                                          "lost": []}, f"after crash {crash}")
                 self.assertEqual(app.stderr.count("reloading the page"), crash)
             # What the dead documents held is gone: the UI process is about its former size.
+            # Under AddressSanitizer freed memory waits in its quarantine, so resident memory
+            # says nothing there.
             rss_after = rss_kib(app.process.pid)
-            self.assertLess(rss_after, rss_before + 16 * 1024, f"{rss_before} -> {rss_after} KiB")
+            if "ASAN_OPTIONS" not in os.environ:
+                self.assertLess(rss_after, rss_before + 16 * 1024,
+                                f"{rss_before} -> {rss_after} KiB")
 
             # A fourth crash within the minute: the window shows the failure and stops reloading.
             loads = front.requests.count("/")
             self.kill_web_process(app)
             app.wait_for_stderr("it keeps failing, so the window shows the failure and stops "
                                 "reloading")
+            # The window has handled everything up to the failure, and in twice the time the
+            # slowest reload took to reach the front end, none comes.
+            self.probe.ping("velmora-app")
+            self.assertFalse(front.wait_for_requests("/", loads + 1,
+                                                     timeout=max(2.0, 2 * slowest_reload)),
+                             "the page was reloaded before Retry")
             # The failure's Retry button has the keyboard: Enter loads the page again.
             window = self.xdotool("search", "--onlyvisible", "--name", "^velmora-app$").split()[0]
             self.xdotool("mousemove", "--window", window, 20, 20)
-            self.assertEqual(front.requests.count("/"), loads, "the page was not reloaded")
             self.wait_until(lambda: self.press_enter() and front.requests.count("/") > loads,
                             message="Retry did not load the page")
             self.assertEqual(front.requests.count("/"), loads + 1)

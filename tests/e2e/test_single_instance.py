@@ -43,10 +43,16 @@ class SingleInstance(DisplayTestCase):
             first = self.launch(env_home=(home, env))
             self.assertEqual(front.report(), {"n": "1", "before": {"storage": {}, "cookies": ""}})
 
+            # The first window has no focus; the second launch brings it to the front. Without a
+            # window manager, GTK then gives it the keyboard focus itself.
+            self.probe.unfocus()
+            self.assertIsNone(self.probe.focused())
             second = self.launch(env_home=(home, env))
             self.assertEqual(second.wait(60), 0, second.stderr)
             self.assertIsNone(first.process.poll(), "the first process still runs")
             self.assertEqual(front.requests.count("/"), 1, "the second launch loaded no page")
+            self.wait_until(lambda: self.probe.focused() == "velmora-app", timeout=10,
+                            message="the first window was not brought to the front")
 
             self.assertTrue(self.probe.close("velmora-app"))
             self.assertEqual(first.wait(60), 0)

@@ -518,8 +518,9 @@ class WebViewBindingTest : public ::testing::Test {
 
     Result<std::unique_ptr<WebViewBinding>> attach() {
         return WebViewBinding::attach(
-            &environment, &controller, setup, hooks,
-            [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+            Engine{&environment, &controller},
+            [this](EngineReady ready) { engine_requests.push_back(std::move(ready)); }, setup,
+            hooks, [this](std::function<void()> task) { posted.push_back(std::move(task)); });
     }
 
     FakeEnvironment environment;
@@ -528,6 +529,8 @@ class WebViewBindingTest : public ::testing::Test {
     WindowSetup setup;
     WebViewHooks hooks;
     std::vector<std::function<void()>> posted;
+    // The binding's requests for a new engine, which the test completes.
+    std::vector<EngineReady> engine_requests;
 };
 
 TEST_F(WebViewBindingTest, AttachingConfiguresTheWebViewAndNavigates) {
@@ -939,6 +942,124 @@ TEST_F(WebViewBindingTest, AnExitedRendererIsReloadedUntilItKeepsExiting) {
     EXPECT_EQ(failure.shown.back(), "hide");
 }
 
+// The engine made for the window once its browser process has gone.
+struct NextEngine {
+    Engine engine() { return {&environment, &controller}; }
+    FakeEnvironment environment;
+    FakeWebView webview;
+    FakeController controller{webview};
+};
+
+TEST_F(WebViewBindingTest, AnExitedBrowserProcessIsReplacedByANewEngineUntilItKeepsExiting) {
+    std::vector<std::string> ended;
+    hooks.page_process_ended = [&](const std::string& label, const std::string& reason,
+                                   bool reloading) {
+        ended.push_back(label + " " + reason + (reloading ? " reloading" : " stopped"));
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+    (*binding)->fit(RECT{0, 40, 800, 600});
+    webview.content_loading->Invoke(&webview, nullptr);
+
+    FakeProcessFailed browser_exited(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    webview.process_failed->Invoke(&webview, &browser_exited);
+    EXPECT_EQ(ended,
+              std::vector<std::string>{"main ended with the engine's browser process reloading"});
+    ASSERT_EQ(engine_requests.size(), 1u);
+    // The dead engine is let go, and nothing more is asked of it while the next one is made.
+    EXPECT_EQ(webview.references, 1u);
+    EXPECT_EQ(controller.references, 1u);
+    EXPECT_EQ(environment.references, 1u);
+    (*binding)->evaluate("lost()");
+    (*binding)->fit(RECT{0, 0, 640, 480});
+    (*binding)->focus();
+    EXPECT_TRUE(webview.executed.empty());
+    EXPECT_EQ(controller.bounds.right, 800);
+    EXPECT_EQ(webview.reloads, 0);
+
+    // The new engine is set up as the first was, and opens the document the old one showed.
+    NextEngine next;
+    engine_requests[0](next.engine());
+    EXPECT_EQ(next.webview.scripts,
+              (std::vector<std::string>{"key_holder();", "first();", "second();"}));
+    ASSERT_EQ(next.webview.filters.size(), 1u);
+    EXPECT_EQ(next.webview.settings.values.size(), 6u);
+    EXPECT_EQ(next.webview.navigated,
+              std::vector<std::string>{"http://127.0.0.1:47800/?session=1"});
+    EXPECT_TRUE(next.controller.visible);
+    EXPECT_EQ(next.controller.bounds.right, 640);
+    (*binding)->evaluate("again()");
+    EXPECT_EQ(next.webview.executed, std::vector<std::string>{"again()"});
+    EXPECT_TRUE(failure.shown.empty());
+
+    // Renderer and browser exits count toward the same crash loop: the fourth stops it.
+    FakeProcessFailed renderer_exited(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    next.webview.process_failed->Invoke(&next.webview, &renderer_exited);
+    next.webview.process_failed->Invoke(&next.webview, &renderer_exited);
+    EXPECT_EQ(next.webview.reloads, 2);
+    next.webview.process_failed->Invoke(&next.webview, &browser_exited);
+    EXPECT_EQ(ended.back(), "main ended with the engine's browser process stopped");
+    EXPECT_EQ(engine_requests.size(), 1u);
+    EXPECT_EQ(failure.shown, std::vector<std::string>{std::string("show: ") + k_crash_loop_text});
+
+    // Retry makes a new engine.
+    (*binding)->retry();
+    EXPECT_EQ(failure.shown.back(), "hide");
+    ASSERT_EQ(engine_requests.size(), 2u);
+    NextEngine third;
+    engine_requests[1](third.engine());
+    EXPECT_EQ(third.webview.navigated,
+              std::vector<std::string>{"http://127.0.0.1:47800/?session=1"});
+}
+
+TEST_F(WebViewBindingTest, AnEngineThatCannotBeMadeIsShownAndTriedAgain) {
+    std::vector<std::string> failed;
+    hooks.load_failed = [&](const std::string& label, const std::string& address,
+                            const std::string& error) {
+        failed.push_back(label + " " + address + " " + error);
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+    FakeProcessFailed browser_exited(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    webview.process_failed->Invoke(&webview, &browser_exited);
+
+    // Reported once, shown, and tried again after longer waits. Without a document yet, the new
+    // engine opens the first address.
+    const std::string error = "failed to create webview: WebView2 error: gone";
+    for (std::size_t attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_EQ(engine_requests.size(), attempt + 1);
+        engine_requests[attempt](fail(error));
+        (*binding)->retry_automatically();
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{"main http://127.0.0.1:47800/ " + error});
+    EXPECT_EQ(failure.shown,
+              std::vector<std::string>{std::string("show: ") + k_load_failure_text + error});
+    EXPECT_EQ(failure.waits, (std::vector<long long>{500, 1000}));
+
+    // An engine at last: the failure shows until its page has loaded.
+    ASSERT_EQ(engine_requests.size(), 3u);
+    NextEngine next;
+    engine_requests[2](next.engine());
+    EXPECT_EQ(next.webview.navigated, std::vector<std::string>{"http://127.0.0.1:47800/"});
+    EXPECT_EQ(failure.shown.size(), 1u);
+    FakeNavigationCompleted loaded(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    next.webview.navigation_completed->Invoke(&next.webview, &loaded);
+    EXPECT_EQ(failure.shown.back(), "hide");
+
+    // An engine that comes after its window went is closed unused.
+    next.webview.process_failed->Invoke(&next.webview, &browser_exited);
+    ASSERT_EQ(engine_requests.size(), 4u);
+    binding->reset();
+    NextEngine late;
+    engine_requests[3](late.engine());
+    EXPECT_EQ(late.controller.closed, 1);
+    EXPECT_TRUE(late.webview.navigated.empty());
+}
+
 TEST_F(WebViewBindingTest, AFailedLoadIsShownOnceAndRetriedAfterLongerWaits) {
     std::vector<std::string> failed;
     hooks.load_failed = [&](const std::string& label, const std::string& address,
@@ -975,6 +1096,35 @@ TEST_F(WebViewBindingTest, AFailedLoadIsShownOnceAndRetriedAfterLongerWaits) {
     EXPECT_EQ(failure.shown.back(), "hide");
     complete(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
     EXPECT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failure.waits.back(), 500);
+}
+
+TEST_F(WebViewBindingTest, TheNetworkComingBackRetriesAPageThatCouldNotBeLoadedAtOnce) {
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    FailureRecord failure;
+    (*binding)->set_failure_display(failure.display());
+
+    // Nothing failed, or the page crashed too often: the network changes nothing.
+    (*binding)->network_came_back();
+    FakeProcessFailed exited(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    for (int crash = 0; crash < 4; ++crash) webview.process_failed->Invoke(&webview, &exited);
+    (*binding)->network_came_back();
+    EXPECT_EQ(webview.reloads, 3);
+    EXPECT_EQ(webview.navigated.size(), 1u);
+
+    const auto cannot_connect = [&] {
+        FakeNavigationCompleted args(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+        webview.navigation_completed->Invoke(&webview, &args);
+    };
+    cannot_connect();
+    cannot_connect();
+    EXPECT_EQ(failure.waits, (std::vector<long long>{500, 1000}));
+    (*binding)->network_came_back();
+    EXPECT_EQ(webview.navigated.back(), "http://127.0.0.1:47800/?session=1");
+    EXPECT_EQ(webview.navigated.size(), 2u);
+    // The waits start again from the shortest.
+    cannot_connect();
     EXPECT_EQ(failure.waits.back(), 500);
 }
 

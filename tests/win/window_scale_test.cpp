@@ -80,5 +80,34 @@ TEST_F(WindowScale, ADpiChangeTakesTheSuggestedFrameAndReportsTheNewScale) {
     EXPECT_EQ(scale_changes[0].size, state.native.inner_size());
 }
 
+// The bar a page's failure shows in, and its font, are as large in logical pixels at any DPI.
+TEST_F(WindowScale, TheFailureBarScalesWithTheWindowsDpi) {
+    HWND hwnd = create();
+    ASSERT_NE(hwnd, nullptr);
+    const FailureDisplay bar = failure_display(state);
+    bar.show("The page could not be loaded: could not connect");
+    EXPECT_EQ(webview_bounds(state).top, physical(40));
+    RECT retry{};
+    GetWindowRect(state.failure.retry, &retry);
+    EXPECT_EQ(retry.right - retry.left, physical(96));
+    EXPECT_EQ(retry.bottom - retry.top, physical(28));
+
+    NONCLIENTMETRICSW unscaled{};
+    unscaled.cbSize = sizeof unscaled;
+    ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof unscaled, &unscaled, 0,
+                                           USER_DEFAULT_SCREEN_DPI));
+    for (HWND control : {state.failure.text, state.failure.retry}) {
+        LOGFONTW font{};
+        ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+                             sizeof font, &font),
+                  0);
+        EXPECT_NEAR(std::abs(font.lfHeight), physical(std::abs(unscaled.lfMessageFont.lfHeight)),
+                    1);
+    }
+
+    bar.hide();
+    EXPECT_EQ(webview_bounds(state).top, 0);
+}
+
 }  // namespace
 }  // namespace velmora::host::win32

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,8 +13,16 @@
 
 namespace {
 
+// The source tree comes from the environment (ctest sets it), so that no path of one clone is
+// compiled in.
 std::string read_icon_file(const std::string& name) {
-    std::ifstream stream(std::string(VELMORA_SOURCE_DIR) + "/icons/" + name, std::ios::binary);
+    const char* source = std::getenv("VELMORA_SOURCE_DIR");
+    if (source == nullptr) {
+        ADD_FAILURE() << "VELMORA_SOURCE_DIR is not set";
+        return {};
+    }
+    std::ifstream stream(std::string(source) + "/icons/" + name, std::ios::binary);
+    EXPECT_TRUE(stream) << "cannot read " << source << "/icons/" << name;
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
