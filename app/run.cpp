@@ -12,19 +12,20 @@
 #include "app/manifest_worker.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/invoke_key.hpp"
-#include "bridge/opener/opener_plugin.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"
 #include "host/instance_name.hpp"
 #include "host/platform.hpp"
 #include "manifest/fixed_runtime.hpp"
 #include "manifest/permissions/permission_gate.hpp"
-#include "shell/builtin_groups.hpp"
+#include "plugins/builtin_plugins.hpp"
+#include "plugins/menu/menu_bars.hpp"
+#include "plugins/opener/opener_plugin.hpp"
+#include "plugins/path/base_directories.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/events.hpp"
-#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
-#include "shell/resources/resource_table.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/window_events.hpp"
 #include "support/worker_pool.hpp"
 
@@ -169,7 +170,7 @@ void run(const StartupOptions& options) {
     bridge::Router router;
     std::vector<shell::Plugin> plugins;
 
-    plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    plugins.push_back(opener::opener_plugin(opener::LinkHandling::OpenExternally));
 
     manifest::AppManifest manifest =
         assemble_manifest(host::run_on_thread, [] { return manifest::build_manifest(); });
@@ -190,11 +191,11 @@ void run(const StartupOptions& options) {
     host::Host& host = **loop;
     if (handed_over_to_running_instance(host, manifest)) std::exit(0);
 
-    std::vector<shell::Plugin> groups = shell::builtin_groups();
-    for (shell::Plugin& group : groups) {
-        if (!group.initialize) continue;
-        const Status started = group.initialize(manifest.plugin_settings(group.name));
-        if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
+    std::vector<shell::Plugin> builtins = shell::builtin_plugins();
+    for (shell::Plugin& builtin : builtins) {
+        if (!builtin.initialize) continue;
+        const Status started = builtin.initialize(manifest.plugin_settings(builtin.name));
+        if (!started) exit_fatally(run_failure(plugin_failure(builtin.name, started.error())));
     }
 
     // Replies to posted calls go through the queue of emissions and channel messages, so that
@@ -233,10 +234,10 @@ void run(const StartupOptions& options) {
     shell::ShellServices shell_services{
         host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
         manifest, resources, menu_bars, directories};
-    for (shell::Plugin& group : groups)
+    for (shell::Plugin& builtin : builtins)
         router.register_plugin(
-            group.name,
-            shell::table_handler(group.name, std::move(group.commands), shell_services));
+            builtin.name,
+            shell::table_handler(builtin.name, std::move(builtin.commands), shell_services));
     for (const std::string& command : options.json_text_commands) router.keep_json_text(command);
     router.set_command_router(application_commands(
         options.command_router, shell::table_handler(std::string(manifest::k_app_scope_key),

@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "bridge/opener/opener_plugin.hpp"
 #include "bridge/router.hpp"
-#include "shell/builtin_groups.hpp"
+#include "plugins/builtin_plugins.hpp"
+#include "plugins/opener/opener_plugin.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
 namespace velmora::shell {
@@ -19,8 +19,8 @@ const std::set<std::string> k_missing_commands = {
 
 TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
     std::map<std::string, std::set<std::string>> handled;
-    std::vector<Plugin> plugins = builtin_groups();
-    plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    std::vector<Plugin> plugins = builtin_plugins();
+    plugins.push_back(opener::opener_plugin(opener::LinkHandling::OpenExternally));
     for (const Plugin& plugin : plugins)
         for (const Command& line : plugin.commands)
             handled[plugin.name].insert(std::string(line.name));

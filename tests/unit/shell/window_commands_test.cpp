@@ -1,10 +1,10 @@
-// The window, webview and app groups through their command tables, against a window that
+// The window, webview and app plugins through their command tables, against a window that
 // answers from fields the test sets.
 #include <gtest/gtest.h>
 
-#include "shell/app_group/app_commands.hpp"
+#include "plugins/app/app_commands.hpp"
+#include "plugins/window/window_commands.hpp"
 #include "shell/command_table.hpp"
-#include "shell/window_group/window_commands.hpp"
 #include "tests/unit/shell/fake_window.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 

@@ -1,0 +1,29 @@
+#include "plugins/builtin_plugins.hpp"
+
+#include "plugins/app/app_commands.hpp"
+#include "plugins/event/event_commands.hpp"
+#include "plugins/image/image_commands.hpp"
+#include "plugins/menu/menu_commands.hpp"
+#include "plugins/path/path_commands.hpp"
+#include "plugins/resources/resources_commands.hpp"
+#include "plugins/window/window_commands.hpp"
+
+namespace velmora::shell {
+
+std::vector<Plugin> builtin_plugins() {
+    std::vector<Plugin> plugins;
+    const auto add = [&plugins](const char* name, CommandTable commands) {
+        plugins.push_back(Plugin{name, {}, std::move(commands), {}});
+    };
+    add("path", path_commands());
+    add("event", event_commands());
+    add("window", window_commands());
+    add("webview", webview_commands());
+    add("app", app_commands());
+    add("resources", resources_commands());
+    add("image", image_commands());
+    add("menu", menu_commands());
+    return plugins;
+}
+
+}  // namespace velmora::shell
