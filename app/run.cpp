@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -92,13 +93,20 @@ struct PageState {
     shell::ResourceTable& resources;
     shell::MenuBars& menu_bars;
     bridge::Bridge& bridge;
+    // The plugins' own hooks for a document that goes.
+    const std::vector<std::function<void(const std::string&)>>& plugin_forgetters;
 };
+
+void forget_plugin_state(const PageState& page, const std::string& label) {
+    page.menu_bars.forget_webview(label);
+    page.resources.forget_webview(label);
+    for (const auto& forget : page.plugin_forgetters) forget(label);
+}
 
 // Everything the document of `label` registered goes with it.
 void forget_document(const PageState& page, const std::string& label) {
     page.events.forget_webview(label);
-    page.menu_bars.forget_webview(label);
-    page.resources.forget_webview(label);
+    forget_plugin_state(page, label);
     page.close_requests.reset(label);
     page.bridge.document_committed(label);
 }
@@ -109,10 +117,7 @@ void forget_document(const PageState& page, const std::string& label) {
 void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
     hooks.window_event = [page](const std::string& label, const host::WindowEvent& event) {
         shell::emit_window_event(page.events, label, event);
-        if (event.kind == host::WindowEvent::Kind::Destroyed) {
-            page.menu_bars.forget_webview(label);
-            page.resources.forget_webview(label);
-        }
+        if (event.kind == host::WindowEvent::Kind::Destroyed) forget_plugin_state(page, label);
     };
     hooks.hold_close = [page](const std::string& label) { return page.close_requests.hold(label); };
     hooks.document_committed = [page](const std::string& label) { forget_document(page, label); };
@@ -192,6 +197,10 @@ void run(const StartupOptions& options) {
     if (handed_over_to_running_instance(host, manifest)) std::exit(0);
 
     std::vector<shell::Plugin> builtins = shell::builtin_plugins();
+    std::vector<std::function<void(const std::string&)>> plugin_forgetters;
+    for (const std::vector<shell::Plugin>* list : {&builtins, &plugins})
+        for (const shell::Plugin& plugin : *list)
+            if (plugin.forget_webview) plugin_forgetters.push_back(plugin.forget_webview);
     for (shell::Plugin& builtin : builtins) {
         if (!builtin.initialize) continue;
         const Status started = builtin.initialize(manifest.plugin_settings(builtin.name));
@@ -263,7 +272,8 @@ void run(const StartupOptions& options) {
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.message_seal = message_seal;
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            const PageState page{events, close_requests, resources, menu_bars, bridge};
+            const PageState page{events,    close_requests, resources,
+                                 menu_bars, bridge,         plugin_forgetters};
             connect_window_hooks(preparation.hooks, page);
             connect_page_failure_hooks(preparation.hooks, page, bridge);
             const Status created = create_window(host, manifest, record, std::move(preparation));

@@ -13,13 +13,16 @@ namespace velmora::shell {
 std::vector<Plugin> builtin_plugins() {
     std::vector<Plugin> plugins;
     const auto add = [&plugins](const char* name, CommandTable commands) {
-        plugins.push_back(Plugin{name, {}, std::move(commands), {}});
+        Plugin plugin;
+        plugin.name = name;
+        plugin.commands = std::move(commands);
+        plugins.push_back(std::move(plugin));
     };
     add("path", path_commands());
     add("event", event_commands());
     add("window", window_commands());
     add("webview", webview_commands());
-    add("app", app_commands());
+    plugins.push_back(app_plugin());
     add("resources", resources_commands());
     add("image", image_commands());
     add("menu", menu_commands());

@@ -2,7 +2,7 @@
 
 #include <velmora/build_config.hpp>
 
-#include <mutex>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -35,27 +35,23 @@ Result<Json> shell_version(CommandContext&, NoArgs) {
 
 // The page's listeners for application events, by web view, event and channel. Nothing on this
 // desktop raises application events (they are the mobile platforms' back button and the like),
-// so only the registrations are kept; the page's channels stay open until it removes them.
+// so only the registrations are kept, until the page removes them or its document goes.
+// Event-loop thread only, like the commands that use it.
 class AppListeners {
   public:
     void add(const std::string& webview, const std::string& event, std::uint32_t channel) {
-        const std::scoped_lock lock(m_mutex);
         m_channels.insert({webview, event, channel});
     }
     bool remove(const std::string& webview, const std::string& event, std::uint32_t channel) {
-        const std::scoped_lock lock(m_mutex);
         return m_channels.erase({webview, event, channel}) != 0;
+    }
+    void forget_webview(const std::string& webview) {
+        std::erase_if(m_channels, [&](const auto& entry) { return std::get<0>(entry) == webview; });
     }
 
   private:
-    std::mutex m_mutex;
     std::set<std::tuple<std::string, std::string, std::uint32_t>> m_channels;
 };
-
-AppListeners& app_listeners() {
-    static AppListeners listeners;
-    return listeners;
-}
 
 struct RegisterArgs {
     std::string event;
@@ -73,13 +69,14 @@ struct RemoveArgs {
                    field("channelId", &RemoveArgs::channel, bridge::as_u32)};
 };
 
-Result<Json> register_listener(CommandContext& context, RegisterArgs args) {
-    app_listeners().add(context.webview_label(), args.event, args.handler);
+Result<Json> register_listener(AppListeners& listeners, CommandContext& context,
+                               RegisterArgs args) {
+    listeners.add(context.webview_label(), args.event, args.handler);
     return Json();
 }
 
-Result<Json> remove_listener(CommandContext& context, RemoveArgs args) {
-    if (!app_listeners().remove(context.webview_label(), args.event, args.channel))
+Result<Json> remove_listener(AppListeners& listeners, CommandContext& context, RemoveArgs args) {
+    if (!listeners.remove(context.webview_label(), args.event, args.channel))
         return fail("no listener for `" + args.event + "` with channel " +
                     std::to_string(args.channel));
     return Json();
@@ -87,16 +84,23 @@ Result<Json> remove_listener(CommandContext& context, RemoveArgs args) {
 
 }  // namespace
 
-CommandTable app_commands() {
-    return {
+Plugin app_plugin() {
+    auto listeners = std::make_shared<AppListeners>();
+    Plugin plugin;
+    plugin.name = "app";
+    plugin.commands = {
         command<bundle_type>("bundle_type"),
         command<identifier>("identifier"),
         command<name>("name"),
         command<version>("version"),
         command<shell_version>("shell_version"),
-        command<register_listener>("register_listener"),
-        command<remove_listener>("remove_listener"),
+        command<register_listener>("register_listener", listeners),
+        command<remove_listener>("remove_listener", listeners),
     };
+    plugin.forget_webview = [listeners](const std::string& webview) {
+        listeners->forget_webview(webview);
+    };
+    return plugin;
 }
 
 }  // namespace velmora::shell
