@@ -12,7 +12,7 @@
 #include "host/platform.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/window_record.hpp"
-#include "shell/path_group/base_directories.hpp"
+#include "plugins/path/base_directories.hpp"
 #include "support/rotating_log.hpp"
 
 namespace velmora::app {
@@ -25,7 +25,7 @@ constexpr const char* k_log_file_name = "velmora-app.log";
 constexpr std::uintmax_t k_log_file_bytes = 1024 * 1024;
 
 // Windows gives a graphical program no console, so its lines also go to a file in the
-// application's log folder (the path group's AppLog). Linux keeps the standard error stream
+// application's log folder (the path plugin's AppLog). Linux keeps the standard error stream
 // alone: the desktop session's journal collects it.
 std::optional<support::RotatingLog> open_log_file() {
     if constexpr (!build_config::windows_paths) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,19 +13,20 @@
 #include "app/manifest_worker.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/invoke_key.hpp"
-#include "bridge/opener/opener_plugin.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/router.hpp"
 #include "host/instance_name.hpp"
 #include "host/platform.hpp"
 #include "manifest/fixed_runtime.hpp"
 #include "manifest/permissions/permission_gate.hpp"
-#include "shell/builtin_groups.hpp"
+#include "plugins/builtin_plugins.hpp"
+#include "plugins/menu/menu_bars.hpp"
+#include "plugins/opener/opener_plugin.hpp"
+#include "plugins/path/base_directories.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/events.hpp"
-#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
-#include "shell/resources/resource_table.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/window_events.hpp"
 #include "support/worker_pool.hpp"
 
@@ -91,13 +93,20 @@ struct PageState {
     shell::ResourceTable& resources;
     shell::MenuBars& menu_bars;
     bridge::Bridge& bridge;
+    // The plugins' own hooks for a document that goes.
+    const std::vector<std::function<void(const std::string&)>>& plugin_forgetters;
 };
+
+void forget_plugin_state(const PageState& page, const std::string& label) {
+    page.menu_bars.forget_webview(label);
+    page.resources.forget_webview(label);
+    for (const auto& forget : page.plugin_forgetters) forget(label);
+}
 
 // Everything the document of `label` registered goes with it.
 void forget_document(const PageState& page, const std::string& label) {
     page.events.forget_webview(label);
-    page.menu_bars.forget_webview(label);
-    page.resources.forget_webview(label);
+    forget_plugin_state(page, label);
     page.close_requests.reset(label);
     page.bridge.document_committed(label);
 }
@@ -108,10 +117,7 @@ void forget_document(const PageState& page, const std::string& label) {
 void connect_window_hooks(host::WebViewHooks& hooks, PageState page) {
     hooks.window_event = [page](const std::string& label, const host::WindowEvent& event) {
         shell::emit_window_event(page.events, label, event);
-        if (event.kind == host::WindowEvent::Kind::Destroyed) {
-            page.menu_bars.forget_webview(label);
-            page.resources.forget_webview(label);
-        }
+        if (event.kind == host::WindowEvent::Kind::Destroyed) forget_plugin_state(page, label);
     };
     hooks.hold_close = [page](const std::string& label) { return page.close_requests.hold(label); };
     hooks.document_committed = [page](const std::string& label) { forget_document(page, label); };
@@ -169,7 +175,7 @@ void run(const StartupOptions& options) {
     bridge::Router router;
     std::vector<shell::Plugin> plugins;
 
-    plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    plugins.push_back(opener::opener_plugin(opener::LinkHandling::OpenExternally));
 
     manifest::AppManifest manifest =
         assemble_manifest(host::run_on_thread, [] { return manifest::build_manifest(); });
@@ -190,11 +196,15 @@ void run(const StartupOptions& options) {
     host::Host& host = **loop;
     if (handed_over_to_running_instance(host, manifest)) std::exit(0);
 
-    std::vector<shell::Plugin> groups = shell::builtin_groups();
-    for (shell::Plugin& group : groups) {
-        if (!group.initialize) continue;
-        const Status started = group.initialize(manifest.plugin_settings(group.name));
-        if (!started) exit_fatally(run_failure(plugin_failure(group.name, started.error())));
+    std::vector<shell::Plugin> builtins = shell::builtin_plugins();
+    std::vector<std::function<void(const std::string&)>> plugin_forgetters;
+    for (const std::vector<shell::Plugin>* list : {&builtins, &plugins})
+        for (const shell::Plugin& plugin : *list)
+            if (plugin.forget_webview) plugin_forgetters.push_back(plugin.forget_webview);
+    for (shell::Plugin& builtin : builtins) {
+        if (!builtin.initialize) continue;
+        const Status started = builtin.initialize(manifest.plugin_settings(builtin.name));
+        if (!started) exit_fatally(run_failure(plugin_failure(builtin.name, started.error())));
     }
 
     // Replies to posted calls go through the queue of emissions and channel messages, so that
@@ -233,10 +243,10 @@ void run(const StartupOptions& options) {
     shell::ShellServices shell_services{
         host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
         manifest, resources, menu_bars, directories};
-    for (shell::Plugin& group : groups)
+    for (shell::Plugin& builtin : builtins)
         router.register_plugin(
-            group.name,
-            shell::table_handler(group.name, std::move(group.commands), shell_services));
+            builtin.name,
+            shell::table_handler(builtin.name, std::move(builtin.commands), shell_services));
     for (const std::string& command : options.json_text_commands) router.keep_json_text(command);
     router.set_command_router(application_commands(
         options.command_router, shell::table_handler(std::string(manifest::k_app_scope_key),
@@ -262,7 +272,8 @@ void run(const StartupOptions& options) {
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.message_seal = message_seal;
             preparation.hooks = bridge_hooks(bridge, invoke_key);
-            const PageState page{events, close_requests, resources, menu_bars, bridge};
+            const PageState page{events,    close_requests, resources,
+                                 menu_bars, bridge,         plugin_forgetters};
             connect_window_hooks(preparation.hooks, page);
             connect_page_failure_hooks(preparation.hooks, page, bridge);
             const Status created = create_window(host, manifest, record, std::move(preparation));

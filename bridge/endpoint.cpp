@@ -120,6 +120,10 @@ HttpResponse endpoint_refusal(std::string_view text) {
     return text_response(500, text);
 }
 
+HttpResponse webview_gone_refusal() {
+    return text_response(500, "failed to acquire webview reference");
+}
+
 Result<Json> parse_json_body(const Bytes& body) {
     if (body.empty()) return Json::object();
     try {
@@ -232,9 +236,7 @@ EndpointDecoding decode_endpoint_request(HttpRequest request, WebViewState webvi
         return response;
     }
     if (request.method != "POST") return text_response(405, "only POST and OPTIONS are allowed");
-    if (webview == WebViewState::Gone) {
-        return text_response(500, "failed to acquire webview reference");
-    }
+    if (webview == WebViewState::Gone) return webview_gone_refusal();
     bool deferred = false;
     auto decoded = decode_post(request, std::move(webview_label), deferred);
     if (!decoded) return text_response(500, decoded.error());

@@ -32,6 +32,9 @@ HttpResponse encode_endpoint_reply(Reply reply);
 // The endpoint's answer to a request it refuses: status 500 with `text` as plain text.
 HttpResponse endpoint_refusal(std::string_view text);
 
+// The answer for a web view that is gone, or that the bridge does not know.
+HttpResponse webview_gone_refusal();
+
 // An empty body is an empty object; a parse failure carries a bounded text for the page.
 Result<Json> parse_json_body(const Bytes& body);
 // Replaces the unparsed bytes in `body` with the arguments they hold: with `keep_text`, JsonText

@@ -1,26 +1,23 @@
 # Fails when a source file includes a header of a layer above its own.
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
 #
-# Each layer may include itself and the layers listed for it (everything below it).
+# Each layer may include itself and the layers listed for it (everything below it). A backend
+# (host/gtk, host/win32) is a layer of its own above host/: nothing in host/ or above includes it.
 set(allowed_support "support")
-set(allowed_manifest "manifest;icons;support")
+set(allowed_manifest "manifest;support")
 set(allowed_bridge "bridge;manifest;support")
 set(allowed_host "host;bridge;manifest;support")
-set(allowed_shell "shell;host;bridge;manifest;support")
-set(allowed_opener "bridge/opener;shell;host;bridge;manifest;support")
 set(allowed_host_gtk "host/gtk;host;bridge;manifest;support")
 set(allowed_host_win32 "host/win32;host;bridge;manifest;support")
-set(allowed_app "app;bridge/opener;host/gtk;host/win32;shell;host;bridge;manifest;support")
+set(allowed_shell "shell;host;bridge;manifest;support")
+set(allowed_plugins "plugins;shell;host;bridge;manifest;support")
+set(allowed_app "app;plugins;shell;host;bridge;manifest;support")
 
 # The longest matching folder decides a file's layer.
 function(layer_of path out)
-    if(path MATCHES "^bridge/opener/")
-        set(${out} opener PARENT_SCOPE)
-    elseif(path MATCHES "^host/gtk/")
-        set(${out} host_gtk PARENT_SCOPE)
-    elseif(path MATCHES "^host/win32/")
-        set(${out} host_win32 PARENT_SCOPE)
-    elseif(path MATCHES "^(support|manifest|bridge|host|shell|app)/")
+    if(path MATCHES "^host/(gtk|win32)/")
+        set(${out} host_${CMAKE_MATCH_1} PARENT_SCOPE)
+    elseif(path MATCHES "^(support|manifest|bridge|host|shell|plugins|app)/")
         set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
     else()
         set(${out} "" PARENT_SCOPE)
@@ -29,7 +26,7 @@ endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
      ${ROOT}/support/*pp ${ROOT}/manifest/*pp ${ROOT}/bridge/*pp
-     ${ROOT}/host/*pp ${ROOT}/shell/*pp ${ROOT}/app/*pp)
+     ${ROOT}/host/*pp ${ROOT}/shell/*pp ${ROOT}/plugins/*pp ${ROOT}/app/*pp)
 set(violations "")
 foreach(source IN LISTS sources)
     layer_of(${source} layer)
@@ -42,16 +39,12 @@ foreach(source IN LISTS sources)
         if(NOT header MATCHES "/")
             continue()  # a header beside the file itself
         endif()
+        layer_of(${header} header_layer)
         set(ok FALSE)
         foreach(folder IN LISTS allowed_${layer})
-            if(header MATCHES "^${folder}/")
-                # A header of a sub-layer (bridge/opener, host/gtk, host/win32) is not part of
-                # its parent.
-                if(NOT (header MATCHES "^bridge/opener/" AND NOT folder STREQUAL "bridge/opener")
-                   AND NOT (header MATCHES "^host/gtk/" AND NOT folder STREQUAL "host/gtk")
-                   AND NOT (header MATCHES "^host/win32/" AND NOT folder STREQUAL "host/win32"))
-                    set(ok TRUE)
-                endif()
+            string(REPLACE "/" "_" folder_layer "${folder}")
+            if(header_layer STREQUAL folder_layer)
+                set(ok TRUE)
             endif()
         endforeach()
         if(NOT ok)

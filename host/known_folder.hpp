@@ -1,6 +1,6 @@
 #pragma once
 // The user's and the system's folders that Windows names (its known folders), which the path
-// group's base directories follow there.
+// plugin's base directories follow there.
 namespace velmora::host {
 
 enum class KnownFolder {

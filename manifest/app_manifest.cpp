@@ -2,7 +2,7 @@
 
 #include <velmora/build_config.hpp>
 
-#include "icons/default_window_icon.hpp"
+#include "manifest/default_window_icon.hpp"
 
 namespace velmora::manifest {
 namespace scripts {

@@ -17,6 +17,7 @@
 // The arguments are read before the handler runs; the first that cannot be read answers the
 // call with its text, and the handler is never called.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,12 @@ struct HandlerTraits<R (*)(CommandContext&, A)> {
     using Args = std::decay_t<A>;
     using Reply = R;
 };
+template <class R, class S, class A>
+struct HandlerTraits<R (*)(S&, CommandContext&, A)> {
+    using State = S;
+    using Args = std::decay_t<A>;
+    using Reply = R;
+};
 
 inline void answer(bridge::Responder& responder, Result<Json> result) {
     if (result) {
@@ -171,6 +178,24 @@ Command command(std::string_view name, Runs runs = Runs::OnEventLoop) {
                        }
                        detail::answer(context.responder(),
                                       handler(context, std::move(args).value()));
+                   }};
+}
+
+// The same for a handler `f(State&, CommandContext&, Args)` of a plugin that holds state: the line
+// shares `state` with the plugin's other lines and its lifecycle hooks.
+template <auto handler>
+Command command(std::string_view name,
+                std::shared_ptr<typename detail::HandlerTraits<decltype(handler)>::State> state,
+                Runs runs = Runs::OnEventLoop) {
+    using Args = typename detail::HandlerTraits<decltype(handler)>::Args;
+    return Command{name, runs, [state](CommandContext& context, const bridge::Body& body) {
+                       Result<Args> args = read_arguments<Args>(body, context.command());
+                       if (!args) {
+                           context.responder().reject(args.error());
+                           return;
+                       }
+                       detail::answer(context.responder(),
+                                      handler(*state, context, std::move(args).value()));
                    }};
 }
 

@@ -20,6 +20,9 @@ struct Plugin {
     // A command not in the table is answered "Command … not found".
     CommandTable commands;
     std::vector<std::string_view> page_scripts;
+    // Event-loop thread. What the plugin holds for a web view's document goes with it: called on
+    // a new document, when the page's process ended, and when the web view's window is gone.
+    std::function<void(const std::string& webview_label)> forget_webview;
 };
 
 }  // namespace velmora::shell

@@ -4,7 +4,6 @@
 #include "host/host.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/permissions/permission_gate.hpp"
-#include "shell/path_group/base_directories.hpp"
 #include "support/worker_pool.hpp"
 
 namespace velmora::shell {
@@ -13,6 +12,9 @@ class Events;
 class PageDelivery;
 class ResourceTable;
 class MenuBars;
+namespace paths {
+struct DirectoryEnvironment;
+}
 
 struct ShellServices {
     host::Host& host;
@@ -24,7 +26,7 @@ struct ShellServices {
     const manifest::AppManifest& manifest;
     ResourceTable& resources;
     MenuBars& menu_bars;
-    // Where the base directories of the path group lie.
+    // Where the base directories of the path plugin lie.
     const paths::DirectoryEnvironment& directories;
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/endpoint.hpp"
 #include "host/gtk/gtk_host.hpp"
 
 namespace velmora::host::gtk {
@@ -123,12 +124,7 @@ void on_bridge_request(WebKitURISchemeRequest* raw_request, gpointer data) {
 
     if (state == nullptr || !state->hooks.bridge_request) {
         // Not a web view of ours: answer as the endpoint does for a web view that is gone.
-        const std::string_view text = "failed to acquire webview reference";
-        respond(HttpResponse{500,
-                             {{"Content-Type", "text/plain"},
-                              {"Access-Control-Allow-Origin", "*"},
-                              {"Access-Control-Expose-Headers", "Shell-Response"}},
-                             bridge::Bytes(text.begin(), text.end())});
+        respond(bridge::webview_gone_refusal());
         return;
     }
     BodyReader body = [handle](std::size_t limit) {

@@ -53,7 +53,7 @@ const pageScripts = [
   'bridge/scripts/path.js',
   'bridge/scripts/event.js',
   'bridge/scripts/page_api.js',
-  'bridge/opener/scripts/page_api.js'
+  'plugins/opener/scripts/page_api.js'
 ].map((path) => fillTemplate(readFileSync(join(root, path), 'utf8'), templateValues))
 
 const modules = apiModules(declarations)

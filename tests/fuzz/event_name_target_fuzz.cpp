@@ -9,13 +9,13 @@
 
 #include "bridge/input_limits.hpp"
 #include "manifest/app_manifest.hpp"
+#include "plugins/event/event_commands.hpp"
+#include "plugins/menu/menu_bars.hpp"
 #include "shell/command_table.hpp"
-#include "shell/events/event_plugin.hpp"
 #include "shell/events/event_target.hpp"
 #include "shell/events/events.hpp"
-#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
-#include "shell/resources/resource_table.hpp"
+#include "shell/resource_table.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 #include "tests/unit/shell/fake_host.hpp"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/image_group/image_decoder.hpp"
+#include "plugins/image/image_decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto image = velmora::shell::decode_image(std::span(data, size));

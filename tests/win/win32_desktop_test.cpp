@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/opener/reveal.hpp"
 #include "host/win32/system_message.hpp"
+#include "plugins/opener/reveal.hpp"
 #include "support/wide_text.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
 
@@ -175,14 +175,12 @@ TEST_F(Win32Opener, RevealOpensTheFolderOnlyWhenExplorerReportsItMissing) {
 }
 
 TEST_F(Win32Opener, RevealRefusesMissingPathsAndRootsBeforeShowingAnything) {
-    EXPECT_EQ(
-        bridge::opener::reveal_items(desktop, {at("folder/one.txt"), at("missing.txt")}).error(),
-        system_message(ERROR_FILE_NOT_FOUND) + " (os error 2)");
-    EXPECT_EQ(bridge::opener::reveal_items(desktop, {"C:\\"}).error(),
-              "Path doesn't have a parent: C:\\");
+    EXPECT_EQ(opener::reveal_items(desktop, {at("folder/one.txt"), at("missing.txt")}).error(),
+              system_message(ERROR_FILE_NOT_FOUND) + " (os error 2)");
+    EXPECT_EQ(opener::reveal_items(desktop, {"C:\\"}).error(), "Path doesn't have a parent: C:\\");
     EXPECT_TRUE(shell.shown.empty());
 
-    ASSERT_TRUE(bridge::opener::reveal_items(desktop, {at("folder/one.txt"), at("folder/inner")}));
+    ASSERT_TRUE(opener::reveal_items(desktop, {at("folder/one.txt"), at("folder/inner")}));
     EXPECT_EQ(shell.shown, (std::vector<Shown>{
                                {at("folder"), {at("folder/one.txt"), at("folder/inner")}},
                            }));

@@ -50,7 +50,7 @@ function makePage(answers = {}) {
   vm.createContext(context)
   vm.runInContext('var window = globalThis', context)
   vm.runInContext(source('bridge/scripts/page_api.js'), context)
-  vm.runInContext(source('bridge/opener/scripts/page_api.js'), context)
+  vm.runInContext(source('plugins/opener/scripts/page_api.js'), context)
   page.api = context.__SHELL__
   page.last = () => page.calls[page.calls.length - 1]
   return page

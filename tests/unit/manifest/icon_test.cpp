@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "icons/default_window_icon.hpp"
 #include "manifest/app_manifest.hpp"
+#include "manifest/default_window_icon.hpp"
 #include "png_decode.hpp"
 
 namespace {

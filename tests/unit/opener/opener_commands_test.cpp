@@ -1,6 +1,6 @@
 // The opener's commands through the command layer with the compiled-in permission set: what
 // reaches the desktop, and every refusal and failure text.
-#include "bridge/opener/opener_commands.hpp"
+#include "plugins/opener/opener_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
 
-namespace velmora::bridge::opener {
+namespace velmora::opener {
 namespace {
 
 using shell::testing::RecordingDesktop;
@@ -106,4 +106,4 @@ TEST_F(OpenerCommands, RevealShowsItemsAndReportsMissingPaths) {
 }
 
 }  // namespace
-}  // namespace velmora::bridge::opener
+}  // namespace velmora::opener

@@ -6,7 +6,7 @@ import vm from 'node:vm'
 import { readFileSync } from 'node:fs'
 
 const source = (name) =>
-  readFileSync(new URL(`../../../bridge/opener/scripts/${name}.js`, import.meta.url), 'utf8')
+  readFileSync(new URL(`../../../plugins/opener/scripts/${name}.js`, import.meta.url), 'utf8')
 
 function makePage({ withApi = true } = {}) {
   const page = { calls: [], clickListeners: [] }

@@ -1,4 +1,4 @@
-#include "bridge/opener/reveal.hpp"
+#include "plugins/opener/reveal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "tests/unit/shell/recording_desktop.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
 
-namespace velmora::bridge::opener {
+namespace velmora::opener {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST_F(Reveal, AFailureToShowEndsTheCallWithItsText) {
 }
 
 }  // namespace
-}  // namespace velmora::bridge::opener
+}  // namespace velmora::opener

@@ -1,11 +1,11 @@
-#include "bridge/opener/scope.hpp"
+#include "plugins/opener/scope.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace velmora::bridge::opener {
+namespace velmora::opener {
 namespace {
 
 using nlohmann::json;
@@ -108,4 +108,4 @@ TEST(OpenerScope, UnreadableEntriesAreRefused) {
 }
 
 }  // namespace
-}  // namespace velmora::bridge::opener
+}  // namespace velmora::opener

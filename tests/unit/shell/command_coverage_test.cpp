@@ -1,13 +1,16 @@
-// Every command the compiled-in permission set admits has a handler, or is listed as missing, and
-// every listed one is admitted and has none: a command that gains a handler must leave the list.
+// The command tables against the compiled-in permission set, both ways: every command the set
+// admits has a handler, or is listed as missing, and every listed one is admitted and has none (a
+// command that gains a handler must leave the list); every command with a handler is one that a
+// permission can allow.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
-#include "bridge/opener/opener_plugin.hpp"
 #include "bridge/router.hpp"
-#include "shell/builtin_groups.hpp"
+#include "manifest/permissions/permission_manifest.hpp"
+#include "plugins/builtin_plugins.hpp"
+#include "plugins/opener/opener_plugin.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
 namespace velmora::shell {
@@ -17,13 +20,19 @@ const std::set<std::string> k_missing_commands = {
 #include "tests/unit/shell/missing_commands.inc"
 };
 
-TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
+// Command names by plugin name, of every plugin the application registers.
+std::map<std::string, std::set<std::string>> handled_commands() {
     std::map<std::string, std::set<std::string>> handled;
-    std::vector<Plugin> plugins = builtin_groups();
-    plugins.push_back(bridge::opener::opener_plugin(bridge::opener::LinkHandling::OpenExternally));
+    std::vector<Plugin> plugins = builtin_plugins();
+    plugins.push_back(opener::opener_plugin(opener::LinkHandling::OpenExternally));
     for (const Plugin& plugin : plugins)
         for (const Command& line : plugin.commands)
             handled[plugin.name].insert(std::string(line.name));
+    return handled;
+}
+
+TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
+    const std::map<std::string, std::set<std::string>> handled = handled_commands();
 
     const auto gate = testing::compiled_gate();
     for (const auto& [identifier, entries] : gate->tables().allowed) {
@@ -40,6 +49,19 @@ TEST(CommandCoverage, EveryAdmittedCommandHasAHandlerOrIsKnownToBeMissing) {
     for (const std::string& listed : k_missing_commands)
         EXPECT_TRUE(gate->tables().allowed.count(listed) != 0)
             << listed << " is no longer admitted";
+}
+
+TEST(CommandCoverage, EveryHandledCommandIsOneAPermissionCanAllow) {
+    std::map<std::string, std::set<std::string>> allowable;
+    for (const auto& [key, permissions] : manifest::compiled_manifests())
+        for (const auto& [identifier, rule] : permissions.rules)
+            allowable[manifest::plugin_name(key)].insert(rule.allow_commands.begin(),
+                                                         rule.allow_commands.end());
+    for (const auto& [plugin, commands] : handled_commands())
+        for (const std::string& command : commands)
+            EXPECT_TRUE(allowable[plugin].contains(command))
+                << "plugin:" << plugin << "|" << command
+                << " has a handler that no permission can allow";
 }
 
 }  // namespace

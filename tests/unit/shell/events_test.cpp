@@ -2,7 +2,7 @@
 // web view, and the event plugin's commands as the page calls them.
 #include <gtest/gtest.h>
 
-#include "shell/events/event_plugin.hpp"
+#include "plugins/event/event_commands.hpp"
 #include "shell/events/event_target.hpp"
 #include "shell/events/listener_registry.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"

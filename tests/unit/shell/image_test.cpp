@@ -1,5 +1,5 @@
 // Images from pages: the decoders against small files made here (and cut or bent into hostile
-// ones), and the image and resources groups through their command tables.
+// ones), and the image and resources plugins through their command tables.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "plugins/image/image_commands.hpp"
+#include "plugins/image/image_decoder.hpp"
+#include "plugins/resources/resources_commands.hpp"
 #include "shell/command_table.hpp"
-#include "shell/image_group/image_commands.hpp"
-#include "shell/image_group/image_decoder.hpp"
-#include "shell/resources/resources_commands.hpp"
 #include "tests/unit/shell/image_fixtures.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/support/scratch_directory.hpp"

@@ -2,12 +2,12 @@
 // a backend that records the menu bars and popups it is asked to show.
 #include <gtest/gtest.h>
 
+#include "plugins/image/image_commands.hpp"
+#include "plugins/menu/accelerator.hpp"
+#include "plugins/menu/menu_commands.hpp"
+#include "plugins/resources/resources_commands.hpp"
+#include "plugins/window/window_commands.hpp"
 #include "shell/command_table.hpp"
-#include "shell/image_group/image_commands.hpp"
-#include "shell/menu_group/accelerator.hpp"
-#include "shell/menu_group/menu_commands.hpp"
-#include "shell/resources/resources_commands.hpp"
-#include "shell/window_group/window_commands.hpp"
 #include "tests/unit/shell/fake_window.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 

@@ -1,13 +1,13 @@
-// The path group: text operations on POSIX and on Windows paths, and the base directories of the
+// The path plugin: text operations on POSIX and on Windows paths, and the base directories of the
 // XDG conventions and of Windows' known folders, with a made-up environment.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "plugins/path/base_directories.hpp"
+#include "plugins/path/path_commands.hpp"
+#include "plugins/path/path_functions.hpp"
 #include "shell/command_table.hpp"
-#include "shell/path_group/base_directories.hpp"
-#include "shell/path_group/path_commands.hpp"
-#include "shell/path_group/path_functions.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
 namespace velmora::shell::paths {

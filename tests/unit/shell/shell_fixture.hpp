@@ -11,11 +11,12 @@
 
 #include "bridge/channel_data.hpp"
 #include "manifest/permissions/permission_gate.hpp"
+#include "plugins/menu/menu_bars.hpp"
+#include "plugins/path/base_directories.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/events.hpp"
-#include "shell/menu_group/menu_bars.hpp"
 #include "shell/page_delivery.hpp"
-#include "shell/resources/resource_table.hpp"
+#include "shell/resource_table.hpp"
 #include "support/worker_pool.hpp"
 #include "tests/unit/shell/fake_host.hpp"
 

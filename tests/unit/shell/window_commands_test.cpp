@@ -1,10 +1,10 @@
-// The window, webview and app groups through their command tables, against a window that
+// The window, webview and app plugins through their command tables, against a window that
 // answers from fields the test sets.
 #include <gtest/gtest.h>
 
-#include "shell/app_group/app_commands.hpp"
+#include "plugins/app/app_commands.hpp"
+#include "plugins/window/window_commands.hpp"
 #include "shell/command_table.hpp"
-#include "shell/window_group/window_commands.hpp"
 #include "tests/unit/shell/fake_window.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
@@ -126,15 +126,31 @@ TEST_F(WindowCommands, AppCommandsReportTheManifest) {
         {"shell_version", "0.1.0"},
     };
     for (const auto& [command, expected] : cases)
-        EXPECT_EQ(call("app", app_commands(), command).second, expected) << command;
+        EXPECT_EQ(call("app", app_plugin().commands, command).second, expected) << command;
 }
 
 TEST_F(WindowCommands, AppListenersAreHeldUntilRemovedOnce) {
+    const Plugin app = app_plugin();
     const Json listener = {{"event", "back"}, {"handler", "__CHANNEL__:12"}};
-    EXPECT_TRUE(call("app", app_commands(), "register_listener", listener).first);
+    EXPECT_TRUE(call("app", app.commands, "register_listener", listener).first);
     const Json removal = {{"event", "back"}, {"channelId", 12}};
-    EXPECT_TRUE(call("app", app_commands(), "remove_listener", removal).first);
-    auto [ok, reply] = call("app", app_commands(), "remove_listener", removal);
+    EXPECT_TRUE(call("app", app.commands, "remove_listener", removal).first);
+    auto [ok, reply] = call("app", app.commands, "remove_listener", removal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reply, "no listener for `back` with channel 12");
+}
+
+TEST_F(WindowCommands, AppListenersGoWithTheirDocument) {
+    const Plugin app = app_plugin();
+    const Json listener = {{"event", "back"}, {"handler", "__CHANNEL__:12"}};
+    ASSERT_TRUE(call("app", app.commands, "register_listener", listener).first);
+    app.forget_webview("other");
+    const Json removal = {{"event", "back"}, {"channelId", 12}};
+    ASSERT_TRUE(call("app", app.commands, "remove_listener", removal).first)
+        << "another web view's document takes nothing with it";
+    ASSERT_TRUE(call("app", app.commands, "register_listener", listener).first);
+    app.forget_webview("main");
+    auto [ok, reply] = call("app", app.commands, "remove_listener", removal);
     EXPECT_FALSE(ok);
     EXPECT_EQ(reply, "no listener for `back` with channel 12");
 }

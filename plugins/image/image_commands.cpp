@@ -1,0 +1,121 @@
+#include "plugins/image/image_commands.hpp"
+
+#include "plugins/image/image_decoder.hpp"
+
+namespace velmora::shell {
+namespace {
+
+Result<Json> keep(CommandContext& context, Result<RgbaImage> image) {
+    if (!image) return Failure{image.error()};
+    Result<std::uint32_t> rid = context.resources().add_within_limit(
+        context.webview_label(), std::make_shared<ImageResource>(std::move(*image)));
+    if (!rid) return Failure{rid.error()};
+    return Json(*rid);
+}
+
+struct NewArgs {
+    bridge::Bytes rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    static constexpr auto keys = std::tuple{field("rgba", &NewArgs::rgba, as_bytes),
+                                            field("width", &NewArgs::width, bridge::as_u32),
+                                            field("height", &NewArgs::height, bridge::as_u32)};
+};
+
+Result<Json> new_image(CommandContext& context, NewArgs args) {
+    return keep(context, image_from_rgba(std::move(args.rgba), args.width, args.height));
+}
+
+struct FromBytesArgs {
+    bridge::Bytes bytes;
+    static constexpr auto keys = std::tuple{field("bytes", &FromBytesArgs::bytes, as_bytes)};
+};
+
+Result<Json> from_bytes(CommandContext& context, FromBytesArgs args) {
+    return keep(context, decode_image(args.bytes));
+}
+
+struct FromPathArgs {
+    std::string path;
+    static constexpr auto keys = std::tuple{field("path", &FromPathArgs::path, bridge::as_string)};
+};
+
+Result<Json> from_path(CommandContext& context, FromPathArgs args) {
+    Result<bridge::Bytes> bytes = read_image_file(args.path);
+    if (!bytes) return Failure{bytes.error()};
+    return keep(context, decode_image(*bytes));
+}
+
+struct RidArgs {
+    std::uint32_t rid = 0;
+    static constexpr auto keys = std::tuple{field("rid", &RidArgs::rid, bridge::as_u32)};
+};
+
+Result<bridge::Bytes> rgba(CommandContext& context, RidArgs args) {
+    auto image =
+        context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
+    if (!image) return Failure{image.error()};
+    return (*image)->image()->rgba;
+}
+
+Result<Json> size(CommandContext& context, RidArgs args) {
+    auto image =
+        context.resources().get<ImageResource>(context.webview_label(), args.rid, "an image");
+    if (!image) return Failure{image.error()};
+    const RgbaImage& pixels = *(*image)->image();
+    return Json{{"width", pixels.width}, {"height", pixels.height}};
+}
+
+}  // namespace
+
+Result<bridge::Bytes> as_bytes(const Json& value) {
+    if (!value.is_array()) return bridge::type_mismatch(value, "a sequence of bytes");
+    bridge::Bytes bytes;
+    bytes.reserve(value.size());
+    for (const Json& element : value) {
+        if (!element.is_number_integer() || element.get<std::int64_t>() < 0 ||
+            element.get<std::int64_t>() > 255)
+            return fail("invalid value: " + bridge::describe_value(element) + ", expected u8");
+        bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
+    }
+    return bytes;
+}
+
+Result<std::shared_ptr<const RgbaImage>> image_argument(CommandContext& context,
+                                                        const Json& value) {
+    if (value.is_number_unsigned() || value.is_number_integer()) {
+        Result<std::uint32_t> rid = bridge::as_u32(value);
+        if (!rid) return Failure{rid.error()};
+        auto image =
+            context.resources().get<ImageResource>(context.webview_label(), *rid, "an image");
+        if (!image) return Failure{image.error()};
+        return (*image)->image();
+    }
+    Result<RgbaImage> decoded = fail("");
+    if (value.is_string()) {
+        Result<bridge::Bytes> bytes = read_image_file(value.get<std::string>());
+        if (!bytes) return Failure{bytes.error()};
+        decoded = decode_image(*bytes);
+    } else if (value.is_array()) {
+        Result<bridge::Bytes> bytes = as_bytes(value);
+        if (!bytes) return Failure{bytes.error()};
+        decoded = decode_image(*bytes);
+    } else {
+        return bridge::type_mismatch(value, "an image: a resource id, a path or bytes");
+    }
+    if (!decoded) return Failure{decoded.error()};
+    return std::make_shared<const RgbaImage>(std::move(*decoded));
+}
+
+CommandTable image_commands() {
+    // Decoding and copying pixels is work for the workers, not the event loop.
+    return {
+        command<new_image>("new", Runs::OnWorker),
+        command<from_bytes>("from_bytes", Runs::OnWorker),
+        command<from_path>("from_path", Runs::OnWorker),
+        command<rgba>("rgba", Runs::OnWorker),
+        command<size>("size"),
+    };
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,579 @@
+#include "plugins/menu/menu_commands.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "plugins/image/image_commands.hpp"
+#include "plugins/menu/accelerator.hpp"
+#include "plugins/menu/menu_bars.hpp"
+#include "plugins/menu/menu_model.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using Object = std::shared_ptr<MenuObject>;
+
+// Ids for items the page leaves unnamed; unique within the process.
+std::string next_item_id() {
+    static std::atomic<std::uint64_t> counter{0};
+    return "item-" + std::to_string(++counter);
+}
+
+Result<Object> lookup(CommandContext& context, std::uint32_t rid, std::string_view kind) {
+    auto object =
+        context.resources().get<MenuObject>(context.webview_label(), rid, "a menu or a menu item");
+    if (!object) return Failure{object.error()};
+    if (!kind.empty() && kind != kind_name((*object)->kind))
+        return fail("resource id " + std::to_string(rid) + " is a " + kind_name((*object)->kind) +
+                    ", not a " + std::string(kind));
+    return *object;
+}
+
+// The object `rid` if it is one of `allowed`; `doing` names the operation in the failure.
+Result<Object> lookup_for(CommandContext& context, std::uint32_t rid, std::string_view kind,
+                          std::initializer_list<MenuKind> allowed, std::string_view doing) {
+    Result<Object> object = lookup(context, rid, kind);
+    if (!object) return object;
+    for (MenuKind k : allowed)
+        if ((*object)->kind == k) return object;
+    return fail(std::string("a ") + kind_name((*object)->kind) + " cannot " + std::string(doing));
+}
+
+// [rid, id], as `new` answers and the page API reads.
+Json handle(CommandContext& context, const Object& object) {
+    return Json::array({context.resources().add(context.webview_label(), object), object->id});
+}
+// { rid, id, kind }, as item lists answer.
+Json description(CommandContext& context, const Object& object) {
+    return {{"rid", context.resources().add(context.webview_label(), object)},
+            {"id", object->id},
+            {"kind", kind_name(object->kind)}};
+}
+
+void refresh(CommandContext& context) {
+    context.menu_bars().refresh();
+}
+
+// An item reference as the page sends it: [rid, kind].
+Result<std::pair<std::uint32_t, std::string>> as_reference(const Json& value) {
+    if (!value.is_array() || value.size() != 2 || !value[1].is_string())
+        return bridge::type_mismatch(value, "a menu item reference [rid, kind]");
+    Result<std::uint32_t> rid = bridge::as_u32(value[0]);
+    if (!rid) return Failure{rid.error()};
+    return std::pair{*rid, value[1].get<std::string>()};
+}
+
+Result<std::vector<Object>> references(CommandContext& context, const Json& list) {
+    if (!list.is_array()) return bridge::type_mismatch(list, "a list of menu items");
+    std::vector<Object> objects;
+    for (const Json& entry : list) {
+        auto reference = as_reference(entry);
+        if (!reference) return Failure{reference.error()};
+        Result<Object> object = lookup(context, reference->first, reference->second);
+        if (!object) return Failure{object.error()};
+        objects.push_back(*object);
+    }
+    return objects;
+}
+
+host::AboutInfo app_about(CommandContext& context) {
+    const auto& manifest = context.manifest();
+    return {manifest.identity.product_name, manifest.identity.version,
+            manifest.packaging.copyright.value_or("")};
+}
+
+// ---- new and create_default ----
+
+struct NewArgs {
+    std::string kind;
+    Json options;
+    std::optional<std::uint32_t> handler;
+    static constexpr auto keys = std::tuple{
+        field("kind", &NewArgs::kind, bridge::as_string), any_field("options", &NewArgs::options),
+        optional_field("handler", &NewArgs::handler, bridge::as_channel_id)};
+};
+
+Result<std::string> option_text(const Json& options, const char* key, bool required) {
+    if (!options.contains(key) || options[key].is_null()) {
+        if (required) return fail(std::string("a menu item needs `") + key + "`");
+        return std::string();
+    }
+    if (!options[key].is_string())
+        return fail(std::string("invalid `") + key +
+                    "`: " + bridge::type_mismatch(options[key], "a string").text);
+    return options[key].get<std::string>();
+}
+
+Result<bool> option_flag(const Json& options, const char* key, bool fallback) {
+    if (!options.contains(key) || options[key].is_null()) return fallback;
+    if (!options[key].is_boolean())
+        return fail(std::string("invalid `") + key +
+                    "`: " + bridge::type_mismatch(options[key], "a boolean").text);
+    return options[key].get<bool>();
+}
+
+Result<Json> new_object(CommandContext& context, NewArgs args) {
+    const std::optional<MenuKind> kind = menu_kind(args.kind);
+    if (!kind) return fail("unknown menu item kind " + args.kind);
+    const Json options = args.options.is_null() ? Json::object() : args.options;
+    if (!options.is_object()) return bridge::type_mismatch(options, "menu item options");
+
+    Result<std::string> id = option_text(options, "id", false);
+    if (!id) return Failure{id.error()};
+    if (id->empty()) *id = next_item_id();
+
+    Object object;
+    if (*kind == MenuKind::Predefined) {
+        if (!options.contains("item")) return fail("a predefined menu item needs `item`");
+        auto made = predefined_item(options["item"], *id, app_about(context));
+        if (!made) return Failure{made.error()};
+        object = *made;
+    } else {
+        object = std::make_shared<MenuObject>(*kind, *id);
+    }
+
+    const bool has_text = *kind != MenuKind::Menu;
+    if (has_text) {
+        Result<std::string> text = option_text(options, "text", *kind != MenuKind::Predefined);
+        if (!text) return Failure{text.error()};
+        if (!text->empty() || *kind != MenuKind::Predefined) object->text = *text;
+    }
+    Result<bool> enabled = option_flag(options, "enabled", true);
+    if (!enabled) return Failure{enabled.error()};
+    object->enabled = *enabled;
+    if (*kind == MenuKind::Check) {
+        Result<bool> checked = option_flag(options, "checked", false);
+        if (!checked) return Failure{checked.error()};
+        object->checked = *checked;
+    }
+    if (options.contains("accelerator") && !options["accelerator"].is_null()) {
+        if (!options["accelerator"].is_string())
+            return fail("invalid `accelerator`: expected a string");
+        auto accelerator = parse_accelerator(options["accelerator"].get<std::string>());
+        if (!accelerator) return Failure{accelerator.error()};
+        object->accelerator = *accelerator;
+    }
+    if (options.contains("icon") && !options["icon"].is_null()) {
+        auto icon = image_argument(context, options["icon"]);
+        if (!icon) return Failure{icon.error()};
+        object->icon = *icon;
+    }
+    if (options.contains("items")) {
+        auto entries = references(context, options["items"]);
+        if (!entries) return Failure{entries.error()};
+        const Status placed = object->insert(*entries, 0);
+        if (!placed) return Failure{placed.error()};
+    }
+    if (args.handler) object->handler = context.channel(*args.handler);
+    return handle(context, object);
+}
+
+Result<Json> create_default(CommandContext& context, NoArgs) {
+    const host::AboutInfo about = app_about(context);
+    const auto item = [&](const Json& name) {
+        return predefined_item(name, next_item_id(), about).value();
+    };
+    const auto submenu = [](std::string text, std::vector<Object> items) {
+        auto menu = std::make_shared<MenuObject>(MenuKind::Submenu, next_item_id());
+        menu->text = std::move(text);
+        menu->items = std::move(items);
+        return menu;
+    };
+    auto menu = std::make_shared<MenuObject>(MenuKind::Menu, next_item_id());
+    menu->items = {
+        submenu("File", {item("CloseWindow"), item("Separator"), item("Quit")}),
+        submenu("Edit", {item("Undo"), item("Redo"), item("Separator"), item("Cut"), item("Copy"),
+                         item("Paste"), item("Separator"), item("SelectAll")}),
+        submenu("View", {item("Fullscreen")}),
+        submenu("Window",
+                {item("Minimize"), item("Maximize"), item("Separator"), item("CloseWindow")}),
+        submenu("Help", {item(Json{{"About", nullptr}})}),
+    };
+    return handle(context, menu);
+}
+
+// ---- item lists ----
+
+struct ItemsArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    Json items;
+    static constexpr auto keys = std::tuple{field("rid", &ItemsArgs::rid, bridge::as_u32),
+                                            field("kind", &ItemsArgs::kind, bridge::as_string),
+                                            any_field("items", &ItemsArgs::items)};
+};
+
+// A list of item references; a single reference is as good as a list of one.
+Json item_list(const Json& items) {
+    const bool is_list = items.is_array() && (items.empty() || items[0].is_array());
+    return is_list ? items : Json::array({items});
+}
+
+template <bool at_end>
+Result<Json> add_items(CommandContext& context, ItemsArgs args) {
+    auto menu = lookup(context, args.rid, args.kind);
+    if (!menu) return Failure{menu.error()};
+    const Json list = item_list(args.items);
+    auto entries = references(context, list);
+    if (!entries) return Failure{entries.error()};
+    const Status placed = (*menu)->insert(*entries, at_end ? (*menu)->items.size() : 0);
+    if (!placed) return Failure{placed.error()};
+    refresh(context);
+    return Json();
+}
+
+struct InsertArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    Json items;
+    std::uint32_t position = 0;
+    static constexpr auto keys = std::tuple{
+        field("rid", &InsertArgs::rid, bridge::as_u32),
+        field("kind", &InsertArgs::kind, bridge::as_string), any_field("items", &InsertArgs::items),
+        field("position", &InsertArgs::position, bridge::as_u32)};
+};
+
+Result<Json> insert(CommandContext& context, InsertArgs args) {
+    auto menu = lookup(context, args.rid, args.kind);
+    if (!menu) return Failure{menu.error()};
+    const Json list = item_list(args.items);
+    auto entries = references(context, list);
+    if (!entries) return Failure{entries.error()};
+    const Status placed = (*menu)->insert(*entries, args.position);
+    if (!placed) return Failure{placed.error()};
+    refresh(context);
+    return Json();
+}
+
+struct RemoveArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    Json item;
+    static constexpr auto keys = std::tuple{field("rid", &RemoveArgs::rid, bridge::as_u32),
+                                            field("kind", &RemoveArgs::kind, bridge::as_string),
+                                            any_field("item", &RemoveArgs::item)};
+};
+
+Result<Json> remove(CommandContext& context, RemoveArgs args) {
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    if (!menu) return Failure{menu.error()};
+    auto reference = as_reference(args.item);
+    if (!reference) return Failure{reference.error()};
+    auto item = lookup(context, reference->first, reference->second);
+    if (!item) return Failure{item.error()};
+    auto& items = (*menu)->items;
+    const auto found = std::find(items.begin(), items.end(), *item);
+    if (found == items.end()) return fail("the item is not in this menu");
+    items.erase(found);
+    refresh(context);
+    return Json();
+}
+
+struct PositionArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    std::uint32_t position = 0;
+    static constexpr auto keys =
+        std::tuple{field("rid", &PositionArgs::rid, bridge::as_u32),
+                   field("kind", &PositionArgs::kind, bridge::as_string),
+                   field("position", &PositionArgs::position, bridge::as_u32)};
+};
+
+Result<Json> remove_at(CommandContext& context, PositionArgs args) {
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    if (!menu) return Failure{menu.error()};
+    auto& items = (*menu)->items;
+    if (args.position >= items.size()) return Json();
+    Object removed = items[args.position];
+    items.erase(items.begin() + args.position);
+    refresh(context);
+    return description(context, removed);
+}
+
+struct RidKindArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    static constexpr auto keys = std::tuple{field("rid", &RidKindArgs::rid, bridge::as_u32),
+                                            field("kind", &RidKindArgs::kind, bridge::as_string)};
+};
+
+Result<Json> items(CommandContext& context, RidKindArgs args) {
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    if (!menu) return Failure{menu.error()};
+    Json list = Json::array();
+    for (const Object& item : (*menu)->items) list.push_back(description(context, item));
+    return list;
+}
+
+struct GetArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    std::string id;
+    static constexpr auto keys = std::tuple{field("rid", &GetArgs::rid, bridge::as_u32),
+                                            field("kind", &GetArgs::kind, bridge::as_string),
+                                            field("id", &GetArgs::id, bridge::as_string)};
+};
+
+Result<Json> get(CommandContext& context, GetArgs args) {
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "hold items");
+    if (!menu) return Failure{menu.error()};
+    const Object found = (*menu)->find(args.id);
+    return found ? description(context, found) : Json();
+}
+
+// ---- showing menus ----
+
+Result<double> as_number(const Json& value) {
+    if (!value.is_number()) return bridge::type_mismatch(value, "a number");
+    return value.get<double>();
+}
+
+struct PopupArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    std::optional<std::string> window;
+    std::optional<Json> at;
+    static constexpr auto keys =
+        std::tuple{field("rid", &PopupArgs::rid, bridge::as_u32),
+                   field("kind", &PopupArgs::kind, bridge::as_string),
+                   optional_field("window", &PopupArgs::window, bridge::as_string),
+                   optional_field("at", &PopupArgs::at, bridge::as_object)};
+};
+
+Result<Json> popup(CommandContext& context, PopupArgs args) {
+    auto menu =
+        lookup_for(context, args.rid, args.kind, {MenuKind::Menu, MenuKind::Submenu}, "pop up");
+    if (!menu) return Failure{menu.error()};
+    const std::string label = args.window.value_or(context.window_label());
+    host::Window* window = context.host().window(label);
+    if (!window) return fail("window not found: " + label);
+    host::Menus* menus = context.host().menus();
+    if (!menus) return fail("menus are not available on this platform");
+
+    std::optional<host::PhysicalPosition> at;
+    if (args.at) {
+        Result<double> x = as_number(args.at->value("x", Json()));
+        Result<double> y = as_number(args.at->value("y", Json()));
+        if (!x || !y)
+            return fail("invalid position " + bridge::Reply::dump(*args.at) +
+                        ": expected { type, x, y }");
+        // Logical positions are scaled; physical ones (and plain { x, y }) are taken as they are.
+        const double scale = args.at->value("type", "") == "Logical" ? window->scale_factor() : 1.0;
+        at = host::PhysicalPosition{static_cast<int>(std::lround(*x * scale)),
+                                    static_cast<int>(std::lround(*y * scale))};
+    }
+    const Status shown =
+        menus->popup(label, menu_nodes(**menu, context.menu_bars().activation_handler()), at);
+    if (!shown) return Failure{shown.error()};
+    return Json();
+}
+
+struct MenuRidArgs {
+    std::uint32_t rid = 0;
+    static constexpr auto keys = std::tuple{field("rid", &MenuRidArgs::rid, bridge::as_u32)};
+};
+
+Json previous_handle(CommandContext& context, const Object& previous) {
+    return previous ? handle(context, previous) : Json();
+}
+
+Result<Json> set_as_app_menu(CommandContext& context, MenuRidArgs args) {
+    auto menu = lookup_for(context, args.rid, "", {MenuKind::Menu}, "be an application menu");
+    if (!menu) return Failure{menu.error()};
+    auto previous = context.menu_bars().set_app_menu(*menu, context.webview_label());
+    if (!previous) return Failure{previous.error()};
+    return previous_handle(context, *previous);
+}
+
+struct WindowMenuArgs {
+    std::uint32_t rid = 0;
+    std::optional<std::string> window;
+    static constexpr auto keys =
+        std::tuple{field("rid", &WindowMenuArgs::rid, bridge::as_u32),
+                   optional_field("window", &WindowMenuArgs::window, bridge::as_string)};
+};
+
+Result<Json> set_as_window_menu(CommandContext& context, WindowMenuArgs args) {
+    auto menu = lookup_for(context, args.rid, "", {MenuKind::Menu}, "be a window menu");
+    if (!menu) return Failure{menu.error()};
+    auto previous = context.menu_bars().set_window_menu(
+        args.window.value_or(context.window_label()), *menu, context.webview_label());
+    if (!previous) return Failure{previous.error()};
+    return previous_handle(context, *previous);
+}
+
+// macOS gives the application's Window and Help menus a special place; other desktops have no
+// such place, so the submenu stays where the page put it and nothing else happens.
+Result<Json> macos_only(CommandContext& context, MenuRidArgs args) {
+    auto submenu =
+        lookup_for(context, args.rid, "", {MenuKind::Submenu}, "be a Window or Help menu");
+    if (!submenu) return Failure{submenu.error()};
+    return Json();
+}
+
+// ---- item state ----
+
+constexpr std::initializer_list<MenuKind> k_with_text = {
+    MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon, MenuKind::Predefined, MenuKind::Submenu};
+constexpr std::initializer_list<MenuKind> k_with_state = {MenuKind::MenuItem, MenuKind::Check,
+                                                          MenuKind::Icon, MenuKind::Submenu};
+
+Result<Json> text(CommandContext& context, RidKindArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, k_with_text, "have a text");
+    if (!item) return Failure{item.error()};
+    return Json((*item)->text);
+}
+
+struct SetTextArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    std::string text;
+    static constexpr auto keys = std::tuple{field("rid", &SetTextArgs::rid, bridge::as_u32),
+                                            field("kind", &SetTextArgs::kind, bridge::as_string),
+                                            field("text", &SetTextArgs::text, bridge::as_string)};
+};
+
+Result<Json> set_text(CommandContext& context, SetTextArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, k_with_text, "have a text");
+    if (!item) return Failure{item.error()};
+    (*item)->text = std::move(args.text);
+    refresh(context);
+    return Json();
+}
+
+Result<bool> as_bool(const Json& value) {
+    if (!value.is_boolean()) return bridge::type_mismatch(value, "a boolean");
+    return value.get<bool>();
+}
+
+Result<Json> is_enabled(CommandContext& context, RidKindArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, k_with_state, "be enabled or disabled");
+    if (!item) return Failure{item.error()};
+    return Json((*item)->enabled);
+}
+
+struct SetEnabledArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    bool value = false;
+    static constexpr auto keys = std::tuple{field("rid", &SetEnabledArgs::rid, bridge::as_u32),
+                                            field("kind", &SetEnabledArgs::kind, bridge::as_string),
+                                            field("enabled", &SetEnabledArgs::value, as_bool)};
+};
+struct SetCheckedArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    bool value = false;
+    static constexpr auto keys = std::tuple{field("rid", &SetCheckedArgs::rid, bridge::as_u32),
+                                            field("kind", &SetCheckedArgs::kind, bridge::as_string),
+                                            field("checked", &SetCheckedArgs::value, as_bool)};
+};
+
+Result<Json> set_enabled(CommandContext& context, SetEnabledArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, k_with_state, "be enabled or disabled");
+    if (!item) return Failure{item.error()};
+    (*item)->enabled = args.value;
+    refresh(context);
+    return Json();
+}
+
+Result<Json> is_checked(CommandContext& context, RidKindArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Check}, "be checked");
+    if (!item) return Failure{item.error()};
+    return Json((*item)->checked);
+}
+
+Result<Json> set_checked(CommandContext& context, SetCheckedArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Check}, "be checked");
+    if (!item) return Failure{item.error()};
+    (*item)->checked = args.value;
+    refresh(context);
+    return Json();
+}
+
+struct AcceleratorArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    std::optional<std::string> accelerator;
+    static constexpr auto keys =
+        std::tuple{field("rid", &AcceleratorArgs::rid, bridge::as_u32),
+                   field("kind", &AcceleratorArgs::kind, bridge::as_string),
+                   optional_field("accelerator", &AcceleratorArgs::accelerator, bridge::as_string)};
+};
+
+Result<Json> set_accelerator(CommandContext& context, AcceleratorArgs args) {
+    auto item =
+        lookup_for(context, args.rid, args.kind,
+                   {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon}, "have an accelerator");
+    if (!item) return Failure{item.error()};
+    if (!args.accelerator) {
+        (*item)->accelerator.reset();
+    } else {
+        auto accelerator = parse_accelerator(*args.accelerator);
+        if (!accelerator) return Failure{accelerator.error()};
+        (*item)->accelerator = *accelerator;
+    }
+    refresh(context);
+    return Json();
+}
+
+struct IconArgs {
+    std::uint32_t rid = 0;
+    std::string kind;
+    Json icon;
+    static constexpr auto keys = std::tuple{field("rid", &IconArgs::rid, bridge::as_u32),
+                                            field("kind", &IconArgs::kind, bridge::as_string),
+                                            any_field("icon", &IconArgs::icon)};
+};
+
+Result<Json> set_icon(CommandContext& context, IconArgs args) {
+    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
+                           "have an icon");
+    if (!item) return Failure{item.error()};
+    if (args.icon.is_null()) {
+        (*item)->icon.reset();
+    } else {
+        auto icon = image_argument(context, args.icon);
+        if (!icon) return Failure{icon.error()};
+        (*item)->icon = *icon;
+    }
+    refresh(context);
+    return Json();
+}
+
+}  // namespace
+
+CommandTable menu_commands() {
+    // Menus are shown by the window system, so every command runs on the event loop.
+    return {
+        command<new_object>("new"),
+        command<create_default>("create_default"),
+        command<add_items<true>>("append"),
+        command<add_items<false>>("prepend"),
+        command<insert>("insert"),
+        command<remove>("remove"),
+        command<remove_at>("remove_at"),
+        command<items>("items"),
+        command<get>("get"),
+        command<popup>("popup"),
+        command<set_as_app_menu>("set_as_app_menu"),
+        command<set_as_window_menu>("set_as_window_menu"),
+        command<macos_only>("set_as_windows_menu_for_nsapp"),
+        command<macos_only>("set_as_help_menu_for_nsapp"),
+        command<text>("text"),
+        command<set_text>("set_text"),
+        command<is_enabled>("is_enabled"),
+        command<set_enabled>("set_enabled"),
+        command<is_checked>("is_checked"),
+        command<set_checked>("set_checked"),
+        command<set_accelerator>("set_accelerator"),
+        command<set_icon>("set_icon"),
+    };
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,231 @@
+#include "plugins/window/window_commands.hpp"
+
+#include <algorithm>
+
+namespace velmora::shell {
+namespace {
+
+struct LabelArgs {
+    std::optional<std::string> label;
+    static constexpr auto keys =
+        std::tuple{optional_field("label", &LabelArgs::label, bridge::as_string)};
+};
+
+Result<double> as_number(const Json& value) {
+    if (!value.is_number()) return bridge::type_mismatch(value, "a number");
+    return value.get<double>();
+}
+
+struct PointArgs {
+    std::optional<std::string> label;
+    double x = 0;
+    double y = 0;
+    static constexpr auto keys =
+        std::tuple{optional_field("label", &PointArgs::label, bridge::as_string),
+                   field("x", &PointArgs::x, as_number), field("y", &PointArgs::y, as_number)};
+};
+
+Result<host::Window*> find_window(CommandContext& context,
+                                  const std::optional<std::string>& label) {
+    const std::string& wanted = label ? *label : context.window_label();
+    host::Window* window = context.host().window(wanted);
+    if (!window) return fail("window not found: " + wanted);
+    return window;
+}
+
+// One command that answers what `read` says about the window.
+template <auto read>
+Result<Json> ask(CommandContext& context, LabelArgs args) {
+    Result<host::Window*> window = find_window(context, args.label);
+    if (!window) return Failure{window.error()};
+    return read(**window);
+}
+
+Json optional_monitor(const std::optional<host::Monitor>& monitor) {
+    return monitor ? monitor_json(*monitor) : Json();
+}
+
+Result<Json> monitor_from_point(CommandContext& context, PointArgs args) {
+    Result<host::Window*> window = find_window(context, args.label);
+    if (!window) return Failure{window.error()};
+    return optional_monitor(monitor_at((*window)->monitors(), args.x, args.y));
+}
+
+Result<Json> get_all_windows(CommandContext& context, NoArgs) {
+    return Json(context.host().window_labels());
+}
+
+Result<Json> internal_toggle_maximize(CommandContext& context, LabelArgs args) {
+    Result<host::Window*> window = find_window(context, args.label);
+    if (!window) return Failure{window.error()};
+    // The drag region's double click: a window that cannot be maximized stays as it is.
+    if ((*window)->is_maximizable()) (*window)->toggle_maximize();
+    return Json();
+}
+
+Result<Json> get_all_webviews(CommandContext& context, NoArgs) {
+    // Each window holds one web view under its own label.
+    Json webviews = Json::array();
+    for (const std::string& label : context.host().window_labels())
+        webviews.push_back({{"label", label}, {"windowLabel", label}});
+    return webviews;
+}
+
+// Only a web view whose window record turns developer tools on has them: the engine's
+// inspector can read and change everything in the page.
+Result<Json> internal_toggle_devtools(CommandContext& context, LabelArgs args) {
+    const std::string& label = args.label ? *args.label : context.webview_label();
+    if (!context.host().has_webview(label)) return fail("webview not found: " + label);
+    const auto& records = context.manifest().app.windows;
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r.label == label; });
+    if (record == records.end() || !record->devtools.value_or(false))
+        return fail("developer tools are turned off for the web view " + label);
+    const Status toggled = context.host().toggle_devtools(label);
+    if (!toggled) return Failure{toggled.error()};
+    return Json();
+}
+
+using host::Window;
+Json inner_size(const Window& w) {
+    return size_json(w.inner_size());
+}
+Json outer_size(const Window& w) {
+    return size_json(w.outer_size());
+}
+Json inner_position(const Window& w) {
+    return position_json(w.inner_position());
+}
+Json outer_position(const Window& w) {
+    return position_json(w.outer_position());
+}
+Json scale_factor(const Window& w) {
+    return w.scale_factor();
+}
+Json theme(const Window& w) {
+    return w.theme() == host::Theme::Dark ? "dark" : "light";
+}
+Json title(const Window& w) {
+    return w.title();
+}
+Json is_focused(const Window& w) {
+    return w.is_focused();
+}
+Json is_maximized(const Window& w) {
+    return w.is_maximized();
+}
+Json is_minimized(const Window& w) {
+    return w.is_minimized();
+}
+Json is_fullscreen(const Window& w) {
+    return w.is_fullscreen();
+}
+Json is_visible(const Window& w) {
+    return w.is_visible();
+}
+Json is_decorated(const Window& w) {
+    return w.is_decorated();
+}
+Json is_resizable(const Window& w) {
+    return w.is_resizable();
+}
+Json is_maximizable(const Window& w) {
+    return w.is_maximizable();
+}
+Json is_minimizable(const Window& w) {
+    return w.is_minimizable();
+}
+Json is_closable(const Window& w) {
+    return w.is_closable();
+}
+Json is_enabled(const Window& w) {
+    return w.is_enabled();
+}
+Json is_always_on_top(const Window& w) {
+    return w.is_always_on_top();
+}
+Json current_monitor(const Window& w) {
+    return optional_monitor(w.current_monitor());
+}
+Json primary_monitor(const Window& w) {
+    return optional_monitor(w.primary_monitor());
+}
+Json cursor_position(const Window& w) {
+    return position_json(w.cursor_position());
+}
+Json available_monitors(const Window& w) {
+    Json monitors = Json::array();
+    for (const host::Monitor& monitor : w.monitors()) monitors.push_back(monitor_json(monitor));
+    return monitors;
+}
+
+}  // namespace
+
+Json size_json(host::PhysicalSize size) {
+    return {{"width", size.width}, {"height", size.height}};
+}
+
+Json position_json(host::PhysicalPosition position) {
+    return {{"x", position.x}, {"y", position.y}};
+}
+
+Json monitor_json(const host::Monitor& monitor) {
+    return {{"name", monitor.name.empty() ? Json() : Json(monitor.name)},
+            {"size", size_json(monitor.size)},
+            {"position", position_json(monitor.position)},
+            {"scaleFactor", monitor.scale_factor}};
+}
+
+std::optional<host::Monitor> monitor_at(const std::vector<host::Monitor>& monitors, double x,
+                                        double y) {
+    for (const host::Monitor& monitor : monitors) {
+        const double left = monitor.position.x;
+        const double top = monitor.position.y;
+        if (x >= left && x < left + monitor.size.width && y >= top && y < top + monitor.size.height)
+            return monitor;
+    }
+    return std::nullopt;
+}
+
+CommandTable window_commands() {
+    return {
+        command<ask<inner_size>>("inner_size"),
+        command<ask<outer_size>>("outer_size"),
+        command<ask<inner_position>>("inner_position"),
+        command<ask<outer_position>>("outer_position"),
+        command<ask<scale_factor>>("scale_factor"),
+        command<ask<theme>>("theme"),
+        command<ask<title>>("title"),
+        command<ask<is_focused>>("is_focused"),
+        command<ask<is_maximized>>("is_maximized"),
+        command<ask<is_minimized>>("is_minimized"),
+        command<ask<is_fullscreen>>("is_fullscreen"),
+        command<ask<is_visible>>("is_visible"),
+        command<ask<is_decorated>>("is_decorated"),
+        command<ask<is_resizable>>("is_resizable"),
+        command<ask<is_maximizable>>("is_maximizable"),
+        command<ask<is_minimizable>>("is_minimizable"),
+        command<ask<is_closable>>("is_closable"),
+        command<ask<is_enabled>>("is_enabled"),
+        command<ask<is_always_on_top>>("is_always_on_top"),
+        command<ask<current_monitor>>("current_monitor"),
+        command<ask<primary_monitor>>("primary_monitor"),
+        command<ask<available_monitors>>("available_monitors"),
+        command<ask<cursor_position>>("cursor_position"),
+        command<monitor_from_point>("monitor_from_point"),
+        command<get_all_windows>("get_all_windows"),
+        command<internal_toggle_maximize>("internal_toggle_maximize"),
+    };
+}
+
+CommandTable webview_commands() {
+    // The web view fills its window's content area.
+    return {
+        command<get_all_webviews>("get_all_webviews"),
+        command<ask<inner_size>>("webview_size"),
+        command<ask<inner_position>>("webview_position"),
+        command<internal_toggle_devtools>("internal_toggle_devtools"),
+    };
+}
+
+}  // namespace velmora::shell

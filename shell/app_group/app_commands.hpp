@@ -1,9 +1,0 @@
-#pragma once
-// The commands of the built-in group "app": what the application knows about itself.
-#include "shell/command.hpp"
-
-namespace velmora::shell {
-
-CommandTable app_commands();
-
-}  // namespace velmora::shell

@@ -1,9 +1,0 @@
-#pragma once
-// The commands of the built-in group "path": path text operations and the base directories.
-#include "shell/command.hpp"
-
-namespace velmora::shell {
-
-CommandTable path_commands();
-
-}  // namespace velmora::shell

@@ -1,9 +1,0 @@
-#pragma once
-// The built-in group "resources": the page lets go of a native object it holds by number.
-#include "shell/command.hpp"
-
-namespace velmora::shell {
-
-CommandTable resources_commands();
-
-}  // namespace velmora::shell
