@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/win32/win32_menus.hpp"
-#include "shell/menu_group/menu_commands.hpp"
+#include "plugins/menu/menu_commands.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/win/window_fixture.hpp"
 
