@@ -18,25 +18,37 @@ class VirtualDisplay:
         self.display = None
 
     def __enter__(self):
+        # Xvfb picks its display number itself. With many tests starting side by side, one has
+        # been seen to end at once without giving a number; it is started again then, a bounded
+        # number of times, and the last failure says what Xvfb said.
+        for _ in range(3):
+            said = self._start()
+            if self.display:
+                return self
+        raise RuntimeError("Xvfb did not start: " + said[-500:])
+
+    def _start(self):
         read_fd, write_fd = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + 20
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
+        with tempfile.TemporaryFile() as errors:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=errors)
+            os.close(write_fd)
+            number = b""
+            deadline = time.monotonic() + 20
+            with os.fdopen(read_fd, "rb") as pipe:
+                while not number.endswith(b"\n") and time.monotonic() < deadline:
+                    chunk = pipe.read(1)
+                    if not chunk:
+                        break
+                    number += chunk
+            if number.strip():
+                self.display = ":" + number.decode().strip()
+                return ""
             self.__exit__(None, None, None)
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-        return self
+            errors.seek(0)
+            return errors.read().decode(errors="replace")
 
     def __exit__(self, *exc):
         if self.process and self.process.poll() is None:
