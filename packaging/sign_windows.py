@@ -35,7 +35,7 @@ def run(command, **kwargs):
     return done
 
 
-def throwaway_certificate(folder):
+def throwaway_certificate(folder, subject="/CN=velmora-app throwaway signing certificate"):
     """A self-signed code-signing certificate in `folder`, valid for a day. Returns the
     environment that names it (with a fresh random password) and the certificate's PEM file,
     which `verify` trusts."""
@@ -44,7 +44,7 @@ def throwaway_certificate(folder):
     bundle = os.path.join(folder, "throwaway.p12")
     environment = {PKCS12: bundle, PASSWORD: secrets.token_urlsafe(24)}
     run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-         "-subj", "/CN=velmora-app throwaway signing certificate",
+         "-subj", subject,
          "-addext", "extendedKeyUsage=codeSigning", "-addext", "keyUsage=digitalSignature",
          "-keyout", key, "-out", certificate])
     run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", certificate, "-out", bundle,

@@ -7,6 +7,7 @@
 ;   SIGN         a command that signs the file named by %1 in place
 ;   SIGN_UNINSTALLER  the same for the uninstaller, which also keeps a copy of it to check
 ;   LICENSE_FILE (only when there is one) the licence shown before installing
+;   BOOTSTRAPPER_URL (optional) where to download the WebView2 Runtime's installer from
 ;
 ; A per-user installation: no administrator rights, everything under the user's own folders and
 ; registry. Exit codes (also with /S):
@@ -29,8 +30,10 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
 ; Where Microsoft's updater registers the Evergreen WebView2 Runtime, per machine and per user.
 !define RUNTIME_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-; Microsoft's permanent link to the Evergreen bootstrapper.
-!define BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+; Microsoft's permanent link to the Evergreen bootstrapper; the tests build with one of their own.
+!ifndef BOOTSTRAPPER_URL
+    !define BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+!endif
 !define RUNTIME_PAGE "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 
 !define EXIT_NO_RUNTIME_DOWNLOAD 3
