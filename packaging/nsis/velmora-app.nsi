@@ -15,6 +15,10 @@
 ;   3 the WebView2 Runtime is missing and could not be downloaded;
 ;   4 the WebView2 Runtime's own installer failed;
 ;   5 the downloaded runtime installer is not signed by Microsoft, so it was not run.
+; Exit codes of the uninstaller, when it runs in place and is waited for (`_?=<folder>`; started
+; otherwise it hands over to a copy of itself in the temporary folder and returns 0 at once):
+;   0 uninstalled; 1 cancelled by the user; 2 the program's executable could not be removed
+;   (it runs), so nothing was.
 
 Unicode true
 Target amd64-unicode
@@ -39,6 +43,7 @@ ManifestDPIAware true
 !define EXIT_NO_RUNTIME_DOWNLOAD 3
 !define EXIT_RUNTIME_INSTALLER_FAILED 4
 !define EXIT_RUNTIME_INSTALLER_UNVERIFIED 5
+!define EXIT_UNINSTALL_PROGRAM_IN_USE 2
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -86,8 +91,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 
 !insertmacro MUI_LANGUAGE "English"
 
-; Tells the user (or, when silent, the standard error stream of whoever started the installer)
-; what went wrong, and ends the installer with `code` before anything has been written.
+; Tells the user (or, when silent, the standard error stream of whoever started the installer or
+; uninstaller) what went wrong, and ends it with `code`.
 !macro FAIL_WITH code text
     ${If} ${Silent}
         System::Call 'kernel32::GetStdHandle(i -12) p .r9'
@@ -251,8 +256,16 @@ SectionEnd
 
 Section "un.${PRODUCT}"
     SectionIn RO
+    ; A running program keeps its executable: then nothing is removed, and the uninstall can be
+    ; run again once the program has ended.
+    ClearErrors
     Delete "$INSTDIR\${EXECUTABLE}"
+    ${If} ${Errors}
+        !insertmacro FAIL_WITH ${EXIT_UNINSTALL_PROGRAM_IN_USE} \
+            "${PRODUCT} could not be uninstalled: $INSTDIR\${EXECUTABLE} cannot be removed, probably because ${PRODUCT} is running. Close ${PRODUCT} and uninstall again. Nothing was removed."
+    ${EndIf}
     Delete "$INSTDIR\WebView2Loader.dll"
+    ; Stays when this uninstaller runs from here itself (`_?=`): whoever started it removes it.
     Delete "$INSTDIR\${UNINSTALLER}"
     ; Only when empty: the user may have put something of their own there.
     RMDir "$INSTDIR"

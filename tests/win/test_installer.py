@@ -48,6 +48,7 @@ DIAGNOSTIC = ("Failed to setup app: runtime error: "
 EXIT_NO_RUNTIME_DOWNLOAD = 3
 EXIT_RUNTIME_INSTALLER_FAILED = 4
 EXIT_RUNTIME_INSTALLER_UNVERIFIED = 5
+EXIT_UNINSTALL_PROGRAM_IN_USE = 2
 NEWER_VERSION = "0.2.0"
 # Served by the proxy to the installer built to download from it.
 BOOTSTRAPPER_URL = "http://bootstrapper.test/MicrosoftEdgeWebview2Setup.exe"
@@ -312,8 +313,9 @@ class Installer(unittest.TestCase):
         self.assertAlmostEqual(int(entry["EstimatedSize"], 16), installed_kib, delta=4)
 
         # The installed program starts; with no runtime under wine it shows its dialog, ends
-        # with 101 and leaves its diagnostic in the log file too.
-        self.run_installed_program(exe)
+        # with 101 and leaves its diagnostic in the log file too. While it runs, its executable
+        # cannot be removed, and the uninstaller removes nothing.
+        self.run_installed_program(exe, while_it_runs=self.uninstall_while_the_program_runs)
 
         # An upgrade in place keeps the user's data.
         planted = os.path.join(self.data_dir, "EBWebView", "Default", "planted.txt")
@@ -330,13 +332,13 @@ class Installer(unittest.TestCase):
                          ["WebView2Loader.dll", "uninstall.exe", "velmora-app.exe"])
         self.assertTrue(os.path.isfile(planted))
 
-        # The quiet uninstall, as the entry gives it. The uninstaller hands the work to a copy of
-        # itself and ends at once; its entry goes last.
-        status, _, err = self.run_wine(uninstaller, "/S")
+        # The quiet uninstall, run in place so that its status is the uninstall's own. It
+        # cannot remove itself while it runs, and leaves itself for its caller to remove.
+        status, err = self.uninstall()
         self.assertEqual(status, 0, err)
-        deadline = time.monotonic() + 90
-        while self.query(UNINSTALL_KEY) is not None:
-            self.assertLess(time.monotonic(), deadline, "the uninstall entry stayed")
+        self.assertEqual(os.listdir(self.install_dir), ["uninstall.exe"])
+        os.remove(uninstaller)
+        os.rmdir(self.install_dir)
         self.assert_nothing_installed()
         self.assertFalse(os.path.exists(self.desktop_link))
         with open(planted) as f:
@@ -353,7 +355,24 @@ class Installer(unittest.TestCase):
                 self.assertEqual(requests, [])
                 self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
 
-    def run_installed_program(self, exe):
+    def uninstall(self):
+        """Runs the installed uninstaller silently in place (`_?=`), where it does the work
+        itself and its status says how it went, rather than handing it to a copy of itself."""
+        status, _, err = self.run_wine(os.path.join(self.install_dir, "uninstall.exe"), "/S",
+                                       f"_?={self.windows_path(self.install_dir)}")
+        return status, err
+
+    def uninstall_while_the_program_runs(self):
+        before = sorted(os.listdir(self.install_dir)), self.query(UNINSTALL_KEY)
+        status, err = self.uninstall()
+        self.assertEqual(status, EXIT_UNINSTALL_PROGRAM_IN_USE, err)
+        self.assertIn("velmora-app could not be uninstalled", err)
+        self.assertIn("Close velmora-app and uninstall again. Nothing was removed.", err)
+        self.assertEqual((sorted(os.listdir(self.install_dir)), self.query(UNINSTALL_KEY)),
+                         before)
+        self.assertTrue(os.path.isfile(self.start_menu_link))
+
+    def run_installed_program(self, exe, while_it_runs):
         log = os.path.join(self.data_dir, "logs", "velmora-app.log")
         self.assertFalse(os.path.exists(log))
         with tempfile.TemporaryFile() as stderr:
@@ -365,6 +384,7 @@ class Installer(unittest.TestCase):
                 while self.probe_dialog("texts") != 0:
                     self.assertIsNone(app.poll(), "the program ended before its dialog")
                     self.assertLess(time.monotonic(), deadline, "no dialog appeared")
+                while_it_runs()
                 self.assertEqual(self.probe_dialog("press", "OK"), 0)
                 self.assertEqual(app.wait(timeout=60), 101)
             finally:
