@@ -67,6 +67,15 @@ SectionEnd
 """
 
 
+def wait_until(condition, seconds, failure):
+    """Polls `condition` every few tenths of a second until it holds; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(failure)
+        time.sleep(0.3)
+
+
 def is_get_of(request_line, url):
     """Whether a proxy's request line asks for `url` (wine's downloader names the port)."""
     method, target, _ = (request_line.split(" ") + ["", ""])[:3]
@@ -128,7 +137,9 @@ class Installer(unittest.TestCase):
         cls.certificate = os.path.join(cls.work, "certificate.pem")
         started = time.monotonic()
         cls.setup = build_nsis.build(APP, cls.work, save_certificate=cls.certificate)
-        cls.newer_setup = build_nsis.build(APP, cls.work, version=NEWER_VERSION)
+        cls.newer_certificate = os.path.join(cls.work, "newer-certificate.pem")
+        cls.newer_setup = build_nsis.build(APP, cls.work, version=NEWER_VERSION,
+                                           save_certificate=cls.newer_certificate)
         cls.loopback_setup = build_nsis.build(APP, os.path.join(cls.work, "loopback"),
                                               bootstrapper_url=BOOTSTRAPPER_URL)
         cls.bootstrappers = cls.make_bootstrappers(os.path.join(cls.work, "bootstrappers"))
@@ -244,8 +255,11 @@ class Installer(unittest.TestCase):
             with self.subTest(registered=name), registered:
                 status, err, requests = self.install(self.setup)
                 self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
-                # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
-                self.assertEqual(requests, ["CONNECT go.microsoft.com:443 HTTP/1.1"])
+                # It asked for Microsoft's bootstrapper, over HTTPS only (the downloader may try
+                # more than once), through the user's proxy.
+                self.assertTrue(requests, "no download was tried")
+                for request in requests:
+                    self.assertRegex(request, r"^CONNECT go\.microsoft\.com:443 HTTP/1\.[01]$")
                 self.assertIn("needs Microsoft's WebView2 Runtime, which is not installed, and "
                               "its installer could not be downloaded", err)
                 self.assertIn("https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
@@ -330,6 +344,12 @@ class Installer(unittest.TestCase):
         self.assertEqual(entry["InstallLocation"], self.windows_path(self.install_dir))
         self.assertEqual(sorted(os.listdir(self.install_dir)),
                          ["WebView2Loader.dll", "uninstall.exe", "velmora-app.exe"])
+        # Each build signs with a certificate of its own: the newer build's signatures show
+        # that its files replaced the older ones.
+        for signed in (exe, uninstaller):
+            sign_windows.verify(signed, self.newer_certificate)
+            with self.assertRaises(SystemExit):
+                sign_windows.verify(signed, self.certificate)
         self.assertTrue(os.path.isfile(planted))
 
         # The quiet uninstall, run in place so that its status is the uninstall's own. It
@@ -380,10 +400,10 @@ class Installer(unittest.TestCase):
                                    stdout=subprocess.DEVNULL, stderr=stderr,
                                    env=dict(self.env, VELMORA_WINE_RESTART="0"))
             try:
-                deadline = time.monotonic() + 120
-                while self.probe_dialog("texts") != 0:
+                def dialog_shown():
                     self.assertIsNone(app.poll(), "the program ended before its dialog")
-                    self.assertLess(time.monotonic(), deadline, "no dialog appeared")
+                    return self.probe_dialog("texts") == 0
+                wait_until(dialog_shown, 120, "no dialog appeared")
                 while_it_runs()
                 self.assertEqual(self.probe_dialog("press", "OK"), 0)
                 self.assertEqual(app.wait(timeout=60), 101)
