@@ -82,7 +82,7 @@ def build(executable, output, version=None, save_certificate=None, bootstrapper_
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
         environment = dict(os.environ)
-        ca_file = sign_windows.SYSTEM_CA_FILE
+        ca_file = sign_windows.chain_ca_file(environment)
         if not environment.get(sign_windows.PKCS12):
             throwaway, ca_file = sign_windows.throwaway_certificate(work)
             environment.update(throwaway)
