@@ -269,6 +269,21 @@ class Installer(unittest.TestCase):
 
     def test_2_a_downloaded_runtime_installer_runs_only_when_signed_by_microsoft(self):
         ran = os.path.join(os.path.dirname(self.data_dir), "bootstrapper-ran.txt")
+        # The download lands in the temporary folder, here one whose path has an apostrophe and
+        # a space in it, as a user's name may give it.
+        temporary = os.path.join(os.path.dirname(self.data_dir), "Temp", "O'Brien's temp")
+        os.makedirs(temporary)
+        environment = self.query(r"HKCU\Environment")
+        for name in ("TEMP", "TMP"):
+            self.reg("add", r"HKCU\Environment", "/v", name, "/d", self.windows_path(temporary))
+        try:
+            self.check_downloaded_bootstrappers(ran, temporary)
+        finally:
+            for name in ("TEMP", "TMP"):
+                self.reg("add", r"HKCU\Environment", "/v", name, "/t", "REG_EXPAND_SZ", "/d",
+                         environment[name])
+
+    def check_downloaded_bootstrappers(self, ran, temporary):
         # Under wine the system's signature check accepts a signature whose certificate no
         # trusted authority vouches for, so the self-signed "Microsoft" certificate passes it
         # (on Windows it would not): the organisation's name decides there.
@@ -288,10 +303,13 @@ class Installer(unittest.TestCase):
                 else:
                     self.assertIn("the runtime's installer failed: it ended with code 7", err)
                     with open(ran, encoding="utf-8", errors="replace") as f:
-                        self.assertTrue(f.read().endswith(" /silent /install"))
+                        command_line = f.read()
+                    self.assertIn("O'Brien's temp", command_line)
+                    self.assertTrue(command_line.endswith(" /silent /install"), command_line)
                     os.remove(ran)
                 self.assertIn("Nothing was installed.", err)
                 self.assert_nothing_installed()
+                self.assertEqual(os.listdir(temporary), [], "the download was left behind")
 
     def test_3_install_run_upgrade_and_uninstall(self):
         with self.registered_runtime():
