@@ -2,7 +2,7 @@
 """Builds velmora-app's Windows installer from a built velmora-app.exe.
 
 usage: build_nsis.py <velmora-app.exe> <output folder> [--version X.Y.Z]
-                     [--save-certificate <file>]
+                     [--save-certificate <file>] [--bootstrapper-url <url>]
 
 WebView2Loader.dll is taken from beside the executable. The executable is copied, stripped, its
 installer-type marker set to "NSS" and then signed (the signature covers the marker); makensis
@@ -10,7 +10,9 @@ installer-type marker set to "NSS" and then signed (the signature covers the mar
 all three signatures are checked with `osslsigncode verify` before the installer is reported.
 Without a certificate in the environment (see sign_windows.py) a throwaway self-signed one is
 made for this build; --save-certificate keeps its public half, to check the signatures later.
---version builds the installer with another version than the project's (the tests' upgrades).
+--version builds the installer with another version than the project's (the tests' upgrades);
+--bootstrapper-url downloads the WebView2 Runtime's installer from elsewhere than Microsoft's
+link (the tests serve theirs on loopback).
 """
 import argparse
 import os
@@ -50,7 +52,7 @@ def stage_executable(executable, stage):
     return staged
 
 
-def makensis(version, stage, installer, uninstaller_copy, environment):
+def makensis(version, stage, installer, uninstaller_copy, environment, bootstrapper_url=None):
     sign = f'"{sys.executable}" "{os.path.join(HERE, "sign_windows.py")}" "%1"'
     defines = {
         "VERSION": version,
@@ -61,6 +63,8 @@ def makensis(version, stage, installer, uninstaller_copy, environment):
         "SIGN": sign,
         "SIGN_UNINSTALLER": f'{sign} --copy-to "{uninstaller_copy}"',
     }
+    if bootstrapper_url:
+        defines["BOOTSTRAPPER_URL"] = bootstrapper_url
     if os.path.isfile(LICENSE_FILE):
         defines["LICENSE_FILE"] = os.path.abspath(LICENSE_FILE)
     command = ["makensis", "-V2", "-WX", "-INPUTCHARSET", "UTF8"]
@@ -70,7 +74,7 @@ def makensis(version, stage, installer, uninstaller_copy, environment):
         raise SystemExit(f"makensis failed ({done.returncode}):\n{done.stdout}{done.stderr}")
 
 
-def build(executable, output, version=None, save_certificate=None):
+def build(executable, output, version=None, save_certificate=None, bootstrapper_url=None):
     version = version or project_version()
     os.makedirs(output, exist_ok=True)
     installer = os.path.abspath(os.path.join(output, f"{NAME}_{version}_x64-setup.exe"))
@@ -78,7 +82,7 @@ def build(executable, output, version=None, save_certificate=None):
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
         environment = dict(os.environ)
-        ca_file = sign_windows.SYSTEM_CA_FILE
+        ca_file = sign_windows.chain_ca_file(environment)
         if not environment.get(sign_windows.PKCS12):
             throwaway, ca_file = sign_windows.throwaway_certificate(work)
             environment.update(throwaway)
@@ -88,7 +92,7 @@ def build(executable, output, version=None, save_certificate=None):
         staged = stage_executable(executable, stage)
         sign_windows.sign(staged, environment)
         uninstaller = os.path.join(work, "uninstall.exe")
-        makensis(version, stage, installer, uninstaller, environment)
+        makensis(version, stage, installer, uninstaller, environment, bootstrapper_url)
         for signed in (staged, uninstaller, installer):
             sign_windows.verify(signed, ca_file)
     return installer
@@ -100,8 +104,10 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--version")
     parser.add_argument("--save-certificate")
+    parser.add_argument("--bootstrapper-url")
     args = parser.parse_args()
-    print(build(args.executable, args.output, args.version, args.save_certificate))
+    print(build(args.executable, args.output, args.version, args.save_certificate,
+                args.bootstrapper_url))
 
 
 if __name__ == "__main__":

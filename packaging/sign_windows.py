@@ -9,6 +9,8 @@ The certificate comes from the environment:
     VELMORA_SIGN_PKCS12          a PKCS#12 file (.p12, .pfx) with the key and its certificate chain
     VELMORA_SIGN_PASSWORD        that file's password
     VELMORA_SIGN_TIMESTAMP_URL   optional: an RFC 3161 timestamp server
+    VELMORA_SIGN_CA_FILE         optional: the PEM file of the authorities that the signatures'
+                                 chain is checked against (default: the system's)
 The password reaches osslsigncode on its standard input only, never on a command line.
 `throwaway_certificate` makes a self-signed certificate for builds that have none.
 """
@@ -22,6 +24,7 @@ import tempfile
 PKCS12 = "VELMORA_SIGN_PKCS12"
 PASSWORD = "VELMORA_SIGN_PASSWORD"
 TIMESTAMP_URL = "VELMORA_SIGN_TIMESTAMP_URL"
+CA_FILE = "VELMORA_SIGN_CA_FILE"
 DESCRIPTION = "velmora-app"
 SYSTEM_CA_FILE = "/etc/ssl/certs/ca-certificates.crt"
 
@@ -35,7 +38,7 @@ def run(command, **kwargs):
     return done
 
 
-def throwaway_certificate(folder):
+def throwaway_certificate(folder, subject="/CN=velmora-app throwaway signing certificate"):
     """A self-signed code-signing certificate in `folder`, valid for a day. Returns the
     environment that names it (with a fresh random password) and the certificate's PEM file,
     which `verify` trusts."""
@@ -44,7 +47,7 @@ def throwaway_certificate(folder):
     bundle = os.path.join(folder, "throwaway.p12")
     environment = {PKCS12: bundle, PASSWORD: secrets.token_urlsafe(24)}
     run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-         "-subj", "/CN=velmora-app throwaway signing certificate",
+         "-subj", subject,
          "-addext", "extendedKeyUsage=codeSigning", "-addext", "keyUsage=digitalSignature",
          "-keyout", key, "-out", certificate])
     run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", certificate, "-out", bundle,
@@ -66,6 +69,12 @@ def sign(path, environment=os.environ):
         run(command + ["-in", path, "-out", signed], input=password)
         shutil.copymode(path, signed)
         os.replace(signed, path)
+
+
+def chain_ca_file(environment=os.environ):
+    """The authorities that a certificate named in `environment` is checked against: a private
+    or new authority's file when VELMORA_SIGN_CA_FILE names one, else the system's."""
+    return environment.get(CA_FILE) or SYSTEM_CA_FILE
 
 
 def verify(path, ca_file=SYSTEM_CA_FILE):

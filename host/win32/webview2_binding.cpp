@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,16 @@
 
 namespace velmora::host::win32 {
 namespace {
+
+// Takes as long for any two texts of one length, so that the page cannot guess the message seal
+// from how soon a wrong one is refused.
+bool same_secret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
 
 // The engine's reason for a failed navigation, as the window shows it.
 std::string web_error_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -396,7 +407,7 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     if (!value.is_object()) return S_OK;
     const auto seal = value.find("seal");
     const bool sealed = !m_message_seal.empty() && seal != value.end() && seal->is_string() &&
-                        seal->get_ref<const std::string&>() == m_message_seal;
+                        same_secret(seal->get_ref<const std::string&>(), m_message_seal);
     if (const auto tickets = value.find("bodyTickets"); tickets != value.end()) {
         if (!sealed || !tickets->is_array() || !m_hooks->body_tickets) return S_OK;
         std::vector<std::string> list;

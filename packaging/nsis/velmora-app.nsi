@@ -7,12 +7,18 @@
 ;   SIGN         a command that signs the file named by %1 in place
 ;   SIGN_UNINSTALLER  the same for the uninstaller, which also keeps a copy of it to check
 ;   LICENSE_FILE (only when there is one) the licence shown before installing
+;   BOOTSTRAPPER_URL (optional) where to download the WebView2 Runtime's installer from
 ;
 ; A per-user installation: no administrator rights, everything under the user's own folders and
 ; registry. Exit codes (also with /S):
 ;   0 installed; 1 cancelled by the user; 2 stopped by an error (a file that cannot be written);
 ;   3 the WebView2 Runtime is missing and could not be downloaded;
-;   4 the WebView2 Runtime's own installer failed.
+;   4 the WebView2 Runtime's own installer failed;
+;   5 the downloaded runtime installer is not signed by Microsoft, so it was not run.
+; Exit codes of the uninstaller, when it runs in place and is waited for (`_?=<folder>`; started
+; otherwise it hands over to a copy of itself in the temporary folder and returns 0 at once):
+;   0 uninstalled; 1 cancelled by the user; 2 the program's executable could not be removed
+;   (it runs), so nothing was.
 
 Unicode true
 Target amd64-unicode
@@ -28,13 +34,16 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
 ; Where Microsoft's updater registers the Evergreen WebView2 Runtime, per machine and per user.
 !define RUNTIME_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-; Microsoft's permanent link to the Evergreen bootstrapper.
-!define BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+; Microsoft's permanent link to the Evergreen bootstrapper; the tests build with one of their own.
+!ifndef BOOTSTRAPPER_URL
+    !define BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+!endif
 !define RUNTIME_PAGE "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 
 !define EXIT_NO_RUNTIME_DOWNLOAD 3
 !define EXIT_RUNTIME_INSTALLER_FAILED 4
 !define EXIT_RUNTIME_INSTALLER_UNVERIFIED 5
+!define EXIT_UNINSTALL_PROGRAM_IN_USE 2
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -82,8 +91,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 
 !insertmacro MUI_LANGUAGE "English"
 
-; Tells the user (or, when silent, the standard error stream of whoever started the installer)
-; what went wrong, and ends the installer with `code` before anything has been written.
+; Tells the user (or, when silent, the standard error stream of whoever started the installer or
+; uninstaller) what went wrong, and ends it with `code`.
 !macro FAIL_WITH code text
     ${If} ${Silent}
         System::Call 'kernel32::GetStdHandle(i -12) p .r9'
@@ -120,6 +129,59 @@ Function FindRuntime
     SetRegView default
 FunctionEnd
 
+!define WINTRUST_ACTION_GENERIC_VERIFY_V2 "{00AAC56B-CD44-11d0-8CC2-00C04FC295EE}"
+!define WTD_UI_NONE 2
+!define WTD_REVOKE_NONE 0
+!define WTD_CHOICE_FILE 1
+!define WTD_STATEACTION_VERIFY 1
+!define WTD_STATEACTION_CLOSE 2
+!define CERT_NAME_ATTR_TYPE 3
+!define szOID_ORGANIZATION_NAME "2.5.4.10"
+
+; $0: 1 when the file named by $2 carries an Authenticode signature that the system's own check
+; (WinVerifyTrust) accepts and whose signer's certificate names Microsoft Corporation as its
+; organisation. Changes $1 and $3 to $8. The structures are laid out by hand (the System plugin
+; packs its members), with the padding a 64-bit Windows header has.
+Function VerifyMicrosoftSignature
+    StrCpy $0 0
+    System::Call '*(&w${NSIS_MAX_STRLEN} r2) p .r5'
+    ; WINTRUST_FILE_INFO: the path, no open handle, no known subject type.
+    System::Call '*(i 32, i 0, p r5, p 0, p 0) p .r6'
+    ; WINTRUST_DATA: no user interface, a file, and the verification's state kept so that the
+    ; signer can be read from it. Revocation lists are not fetched, as in Microsoft's own example:
+    ; a proxy that let the download through may well block them.
+    System::Call '*(i 88, i 0, p 0, p 0, i ${WTD_UI_NONE}, i ${WTD_REVOKE_NONE}, \
+        i ${WTD_CHOICE_FILE}, i 0, p r6, i ${WTD_STATEACTION_VERIFY}, i 0, p 0, p 0, i 0, i 0, \
+        p 0) p .r7'
+    System::Call 'wintrust::WinVerifyTrust(p -1, g "${WINTRUST_ACTION_GENERIC_VERIFY_V2}", p r7) i .r8'
+    ${If} $8 == 0
+        System::Call '*$7(i, i, p, p, i, i, i, i, p, i, i, p .r1)'
+        System::Call 'wintrust::WTHelperProvDataFromStateData(p r1) p .r1'
+        ${If} $1 P<> 0
+            System::Call 'wintrust::WTHelperGetProvSignerFromChain(p r1, i 0, i 0, i 0) p .r1'
+        ${EndIf}
+        ${If} $1 P<> 0
+            System::Call 'wintrust::WTHelperGetProvCertFromChain(p r1, i 0) p .r1'
+        ${EndIf}
+        ${If} $1 P<> 0
+            ; CRYPT_PROVIDER_CERT's certificate context.
+            System::Call '*$1(i, i, p .r1)'
+            StrCpy $3 ""
+            System::Call 'crypt32::CertGetNameStringW(p r1, i ${CERT_NAME_ATTR_TYPE}, i 0, \
+                m "${szOID_ORGANIZATION_NAME}", w .r3, i ${NSIS_MAX_STRLEN}) i'
+            ${If} $3 S== "Microsoft Corporation"
+                StrCpy $0 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    ; Releases the state, also after a failed verification.
+    System::Call '*$7(i, i, p, p, i, i, i, i, p, i ${WTD_STATEACTION_CLOSE})'
+    System::Call 'wintrust::WinVerifyTrust(p -1, g "${WINTRUST_ACTION_GENERIC_VERIFY_V2}", p r7) i'
+    System::Free $7
+    System::Free $6
+    System::Free $5
+FunctionEnd
+
 ; Runs first, so that a machine without the runtime, where it cannot be had, gets nothing.
 Section "-WebView2 Runtime"
     Call FindRuntime
@@ -147,12 +209,9 @@ Section "-WebView2 Runtime"
         !insertmacro FAIL_WITH ${EXIT_NO_RUNTIME_DOWNLOAD} \
             "${PRODUCT} needs Microsoft's WebView2 Runtime, which is not installed, and its installer could not be downloaded from ${BOOTSTRAPPER_URL} (result $3, $4 bytes). Connect to the internet and run this setup again, or install the WebView2 Runtime from ${RUNTIME_PAGE} first. Nothing was installed."
     ${EndIf}
-    ; Downloaded code runs only with a valid Authenticode signature of Microsoft's; the system's
-    ; own signature check, through PowerShell, decides. Without PowerShell nothing runs either.
-    nsExec::ExecToStack `powershell.exe -NoProfile -NonInteractive -Command "$$s = Get-AuthenticodeSignature -LiteralPath '$2'; if ($$s.Status -eq 'Valid' -and $$s.SignerCertificate.Subject -match 'O=Microsoft Corporation') { exit 0 } else { exit 1 }"`
-    Pop $6
-    Pop $7
-    ${If} $6 != 0
+    ; Downloaded code runs only with a valid Authenticode signature of Microsoft's.
+    Call VerifyMicrosoftSignature
+    ${If} $0 != 1
         Delete "$2"
         !insertmacro FAIL_WITH ${EXIT_RUNTIME_INSTALLER_UNVERIFIED} \
             "${PRODUCT} needs Microsoft's WebView2 Runtime, and the installer downloaded from ${BOOTSTRAPPER_URL} does not carry a valid signature of Microsoft's, so it was not run. Install the WebView2 Runtime from ${RUNTIME_PAGE}, then run this setup again. Nothing was installed."
@@ -197,8 +256,16 @@ SectionEnd
 
 Section "un.${PRODUCT}"
     SectionIn RO
+    ; A running program keeps its executable: then nothing is removed, and the uninstall can be
+    ; run again once the program has ended.
+    ClearErrors
     Delete "$INSTDIR\${EXECUTABLE}"
+    ${If} ${Errors}
+        !insertmacro FAIL_WITH ${EXIT_UNINSTALL_PROGRAM_IN_USE} \
+            "${PRODUCT} could not be uninstalled: $INSTDIR\${EXECUTABLE} cannot be removed, probably because ${PRODUCT} is running. Close ${PRODUCT} and uninstall again. Nothing was removed."
+    ${EndIf}
     Delete "$INSTDIR\WebView2Loader.dll"
+    ; Stays when this uninstaller runs from here itself (`_?=`): whoever started it removes it.
     Delete "$INSTDIR\${UNINSTALLER}"
     ; Only when empty: the user may have put something of their own there.
     RMDir "$INSTDIR"

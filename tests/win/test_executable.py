@@ -1,9 +1,18 @@
 """velmora-app.exe read from Linux with a small PE reader: a graphical-subsystem program with a
 1 MiB stack reserve, importing only system DLLs; its icon group, version block and side-by-side
-manifest; and the installer-type marker section."""
+manifest; and the installer-type marker section, which a signature made after it is written
+covers."""
 import os
+import shutil
 import struct
+import sys
+import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "packaging"))
+import sign_windows  # noqa: E402
+import write_installer_marker  # noqa: E402
 
 APP = os.environ["VELMORA_APP"]
 ICON = os.environ["VELMORA_ICON"]
@@ -182,6 +191,28 @@ class Executable(unittest.TestCase):
         image_base = struct.unpack_from(
             "<Q", self.image.data, struct.unpack_from("<I", self.image.data, 0x3C)[0] + 24 + 24)[0]
         self.assertEqual(address - image_base, self.image.section(".vbundle")[1] + 16)
+
+
+
+class SignedCopy(unittest.TestCase):
+    def test_a_marker_written_before_signing_is_covered_by_the_signature(self):
+        with tempfile.TemporaryDirectory() as folder:
+            copy = os.path.join(folder, "velmora-app.exe")
+            shutil.copyfile(APP, copy)
+            write_installer_marker.write_marker(copy, "DEB")
+            # A certificate named in the environment as a real one is, with its own authority.
+            environment, authority = sign_windows.throwaway_certificate(folder)
+            environment[sign_windows.CA_FILE] = authority
+            sign_windows.sign(copy, environment)
+            sign_windows.verify(copy, sign_windows.chain_ca_file(environment))
+            self.assertEqual(write_installer_marker.read_marker(copy)[1], "DEB")
+            # No system authority vouches for it.
+            with self.assertRaises(SystemExit):
+                sign_windows.verify(copy, sign_windows.chain_ca_file({}))
+            # A marker changed after signing breaks the signature.
+            write_installer_marker.write_marker(copy, "NSS")
+            with self.assertRaises(SystemExit):
+                sign_windows.verify(copy, authority)
 
 
 if __name__ == "__main__":

@@ -3,11 +3,14 @@ packaging/build_nsis.py (signed with a throwaway certificate), in one fresh wine
 cases share and take in the order of their names:
 1. without a WebView2 Runtime and without a way to download one: a clear failure, its exit code,
    nothing installed;
-2. install, the installed executable's start, an upgrade and the uninstall, each as a user's
+2. a downloaded runtime installer runs only with a signature of Microsoft's, and its failure
+   stops the installation;
+3. install, the installed executable's start, an upgrade and the uninstall, each as a user's
    silent run would do them;
-3. with the runtime registered in any of the places Microsoft documents: no download tried.
+4. with the runtime registered in any of the places Microsoft documents: no download tried.
 Downloads go to a proxy of the test's own on loopback, which records what was asked and refuses
-it: no test reaches the network."""
+it, or serves the test's own runtime installer to an installer built to download from a made-up
+address: no test reaches the network."""
 import contextlib
 import fcntl
 import glob
@@ -20,6 +23,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -42,25 +46,83 @@ INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Se
 DIAGNOSTIC = ("Failed to setup app: runtime error: "
               "Could not find the webview runtime, make sure it is installed")
 EXIT_NO_RUNTIME_DOWNLOAD = 3
+EXIT_RUNTIME_INSTALLER_FAILED = 4
+EXIT_RUNTIME_INSTALLER_UNVERIFIED = 5
+EXIT_UNINSTALL_PROGRAM_IN_USE = 2
 NEWER_VERSION = "0.2.0"
+# Served by the proxy to the installer built to download from it.
+BOOTSTRAPPER_URL = "http://bootstrapper.test/MicrosoftEdgeWebview2Setup.exe"
+# A stand-in for Microsoft's bootstrapper: it writes down how it was started and fails.
+BOOTSTRAPPER_SCRIPT = r"""Unicode true
+Target amd64-unicode
+OutFile "{outfile}"
+RequestExecutionLevel user
+SilentInstall silent
+Section
+    FileOpen $0 "$LOCALAPPDATA\bootstrapper-ran.txt" w
+    FileWrite $0 $CMDLINE
+    FileClose $0
+    SetErrorLevel 7
+SectionEnd
+"""
+
+
+def wait_until(condition, seconds, failure):
+    """Polls `condition` every few tenths of a second until it holds; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(failure)
+        time.sleep(0.3)
+
+
+def is_get_of(request_line, url):
+    """Whether a proxy's request line asks for `url` (wine's downloader names the port)."""
+    method, target, _ = (request_line.split(" ") + ["", ""])[:3]
+    asked, wanted = urllib.parse.urlsplit(target), urllib.parse.urlsplit(url)
+    return (method == "GET" and (asked.scheme, asked.hostname, asked.port or 80, asked.path)
+            == (wanted.scheme, wanted.hostname, wanted.port or 80, wanted.path))
 
 
 class RecordingProxy(socketserver.ThreadingTCPServer):
-    """An HTTP proxy that writes down each request line it gets and refuses every one."""
+    """An HTTP proxy that writes down each request line it gets. It answers a GET of `served`'s
+    address with its bytes while `served` is set, and refuses everything else."""
     daemon_threads = True
 
     def __init__(self):
         self.requests = []
+        self.served = None
         self.lock = threading.Lock()
         super().__init__(("127.0.0.1", 0), self.Handler)
 
     class Handler(socketserver.StreamRequestHandler):
         def handle(self):
             line = self.rfile.readline(4096).decode("latin-1").strip()
+            # The headers too, so that nothing unread is left when the connection closes.
+            while self.rfile.readline(4096) not in (b"\r\n", b"\n", b""):
+                pass
             with self.server.lock:
                 self.server.requests.append(line)
+                served = self.server.served
+            if served and is_get_of(line, served[0]):
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                 b"Content-Length: %d\r\nConnection: close\r\n\r\n"
+                                 % len(served[1]) + served[1])
+                return
             self.wfile.write(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
                              b"Connection: close\r\n\r\n")
+
+    @contextlib.contextmanager
+    def serving(self, url, path):
+        with open(path, "rb") as f:
+            body = f.read()
+        with self.lock:
+            self.served = (url, body)
+        try:
+            yield
+        finally:
+            with self.lock:
+                self.served = None
 
     def take_requests(self):
         with self.lock:
@@ -75,7 +137,12 @@ class Installer(unittest.TestCase):
         cls.certificate = os.path.join(cls.work, "certificate.pem")
         started = time.monotonic()
         cls.setup = build_nsis.build(APP, cls.work, save_certificate=cls.certificate)
-        cls.newer_setup = build_nsis.build(APP, cls.work, version=NEWER_VERSION)
+        cls.newer_certificate = os.path.join(cls.work, "newer-certificate.pem")
+        cls.newer_setup = build_nsis.build(APP, cls.work, version=NEWER_VERSION,
+                                           save_certificate=cls.newer_certificate)
+        cls.loopback_setup = build_nsis.build(APP, os.path.join(cls.work, "loopback"),
+                                              bootstrapper_url=BOOTSTRAPPER_URL)
+        cls.bootstrappers = cls.make_bootstrappers(os.path.join(cls.work, "bootstrappers"))
         cls.build_seconds = time.monotonic() - started
 
         cls.xvfb = desktop.VirtualDisplay().__enter__()
@@ -100,6 +167,27 @@ class Installer(unittest.TestCase):
                                 "Programs")
         cls.start_menu_link = os.path.join(programs, "velmora-app.lnk")
         cls.desktop_link = os.path.join(home, "Desktop", "velmora-app.lnk")
+
+    @staticmethod
+    def make_bootstrappers(folder):
+        """The stand-in bootstrapper unsigned, signed by a certificate of another organisation,
+        and signed by one that names Microsoft Corporation as its organisation."""
+        os.makedirs(folder)
+        unsigned = os.path.join(folder, "unsigned.exe")
+        script = os.path.join(folder, "bootstrapper.nsi")
+        with open(script, "w") as f:
+            f.write(BOOTSTRAPPER_SCRIPT.format(outfile=unsigned))
+        subprocess.run(["makensis", "-V2", "-WX", script], check=True, capture_output=True)
+        signed = {}
+        for name, subject in (("another organisation", "/O=Example Software/CN=Example"),
+                              ("Microsoft", "/O=Microsoft Corporation/CN=Microsoft Corporation")):
+            certificate_folder = os.path.join(folder, name)
+            os.makedirs(certificate_folder)
+            environment, _ = sign_windows.throwaway_certificate(certificate_folder, subject)
+            signed[name] = os.path.join(certificate_folder, "bootstrapper.exe")
+            shutil.copyfile(unsigned, signed[name])
+            sign_windows.sign(signed[name], environment)
+        return {"unsigned": unsigned, **signed}
 
     @classmethod
     def tearDownClass(cls):
@@ -167,8 +255,11 @@ class Installer(unittest.TestCase):
             with self.subTest(registered=name), registered:
                 status, err, requests = self.install(self.setup)
                 self.assertEqual(status, EXIT_NO_RUNTIME_DOWNLOAD, err)
-                # It asked for Microsoft's bootstrapper, over HTTPS, through the user's proxy.
-                self.assertEqual(requests, ["CONNECT go.microsoft.com:443 HTTP/1.1"])
+                # It asked for Microsoft's bootstrapper, over HTTPS only (the downloader may try
+                # more than once), through the user's proxy.
+                self.assertTrue(requests, "no download was tried")
+                for request in requests:
+                    self.assertRegex(request, r"^CONNECT go\.microsoft\.com:443 HTTP/1\.[01]$")
                 self.assertIn("needs Microsoft's WebView2 Runtime, which is not installed, and "
                               "its installer could not be downloaded", err)
                 self.assertIn("https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
@@ -176,7 +267,51 @@ class Installer(unittest.TestCase):
                 self.assertIn("Nothing was installed.", err)
                 self.assert_nothing_installed()
 
-    def test_2_install_run_upgrade_and_uninstall(self):
+    def test_2_a_downloaded_runtime_installer_runs_only_when_signed_by_microsoft(self):
+        ran = os.path.join(os.path.dirname(self.data_dir), "bootstrapper-ran.txt")
+        # The download lands in the temporary folder, here one whose path has an apostrophe and
+        # a space in it, as a user's name may give it.
+        temporary = os.path.join(os.path.dirname(self.data_dir), "Temp", "O'Brien's temp")
+        os.makedirs(temporary)
+        environment = self.query(r"HKCU\Environment")
+        for name in ("TEMP", "TMP"):
+            self.reg("add", r"HKCU\Environment", "/v", name, "/d", self.windows_path(temporary))
+        try:
+            self.check_downloaded_bootstrappers(ran, temporary)
+        finally:
+            for name in ("TEMP", "TMP"):
+                self.reg("add", r"HKCU\Environment", "/v", name, "/t", "REG_EXPAND_SZ", "/d",
+                         environment[name])
+
+    def check_downloaded_bootstrappers(self, ran, temporary):
+        # Under wine the system's signature check accepts a signature whose certificate no
+        # trusted authority vouches for, so the self-signed "Microsoft" certificate passes it
+        # (on Windows it would not): the organisation's name decides there.
+        for name, expected in (("unsigned", EXIT_RUNTIME_INSTALLER_UNVERIFIED),
+                               ("another organisation", EXIT_RUNTIME_INSTALLER_UNVERIFIED),
+                               ("Microsoft", EXIT_RUNTIME_INSTALLER_FAILED)):
+            with self.subTest(bootstrapper=name), \
+                    self.proxy.serving(BOOTSTRAPPER_URL, self.bootstrappers[name]):
+                status, err, requests = self.install(self.loopback_setup)
+                self.assertEqual(status, expected, err)
+                self.assertTrue(requests, "nothing was downloaded")
+                self.assertTrue(all(is_get_of(r, BOOTSTRAPPER_URL) for r in requests), requests)
+                if expected == EXIT_RUNTIME_INSTALLER_UNVERIFIED:
+                    self.assertIn(f"the installer downloaded from {BOOTSTRAPPER_URL} does not "
+                                  "carry a valid signature of Microsoft's, so it was not run", err)
+                    self.assertFalse(os.path.exists(ran), "the unverified installer ran")
+                else:
+                    self.assertIn("the runtime's installer failed: it ended with code 7", err)
+                    with open(ran, encoding="utf-8", errors="replace") as f:
+                        command_line = f.read()
+                    self.assertIn("O'Brien's temp", command_line)
+                    self.assertTrue(command_line.endswith(" /silent /install"), command_line)
+                    os.remove(ran)
+                self.assertIn("Nothing was installed.", err)
+                self.assert_nothing_installed()
+                self.assertEqual(os.listdir(temporary), [], "the download was left behind")
+
+    def test_3_install_run_upgrade_and_uninstall(self):
         with self.registered_runtime():
             status, err, requests = self.install(self.setup)
         self.assertEqual(status, 0, err)
@@ -210,8 +345,9 @@ class Installer(unittest.TestCase):
         self.assertAlmostEqual(int(entry["EstimatedSize"], 16), installed_kib, delta=4)
 
         # The installed program starts; with no runtime under wine it shows its dialog, ends
-        # with 101 and leaves its diagnostic in the log file too.
-        self.run_installed_program(exe)
+        # with 101 and leaves its diagnostic in the log file too. While it runs, its executable
+        # cannot be removed, and the uninstaller removes nothing.
+        self.run_installed_program(exe, while_it_runs=self.uninstall_while_the_program_runs)
 
         # An upgrade in place keeps the user's data.
         planted = os.path.join(self.data_dir, "EBWebView", "Default", "planted.txt")
@@ -226,21 +362,27 @@ class Installer(unittest.TestCase):
         self.assertEqual(entry["InstallLocation"], self.windows_path(self.install_dir))
         self.assertEqual(sorted(os.listdir(self.install_dir)),
                          ["WebView2Loader.dll", "uninstall.exe", "velmora-app.exe"])
+        # Each build signs with a certificate of its own: the newer build's signatures show
+        # that its files replaced the older ones.
+        for signed in (exe, uninstaller):
+            sign_windows.verify(signed, self.newer_certificate)
+            with self.assertRaises(SystemExit):
+                sign_windows.verify(signed, self.certificate)
         self.assertTrue(os.path.isfile(planted))
 
-        # The quiet uninstall, as the entry gives it. The uninstaller hands the work to a copy of
-        # itself and ends at once; its entry goes last.
-        status, _, err = self.run_wine(uninstaller, "/S")
+        # The quiet uninstall, run in place so that its status is the uninstall's own. It
+        # cannot remove itself while it runs, and leaves itself for its caller to remove.
+        status, err = self.uninstall()
         self.assertEqual(status, 0, err)
-        deadline = time.monotonic() + 90
-        while self.query(UNINSTALL_KEY) is not None:
-            self.assertLess(time.monotonic(), deadline, "the uninstall entry stayed")
+        self.assertEqual(os.listdir(self.install_dir), ["uninstall.exe"])
+        os.remove(uninstaller)
+        os.rmdir(self.install_dir)
         self.assert_nothing_installed()
         self.assertFalse(os.path.exists(self.desktop_link))
         with open(planted) as f:
             self.assertEqual(f.read(), "the user's data")
 
-    def test_3_a_registered_runtime_is_found_without_a_download(self):
+    def test_4_a_registered_runtime_is_found_without_a_download(self):
         # Per machine (as the 32-bit registry view holds it on 64-bit Windows) and per user, in
         # both registry views.
         for key, view in (("HKLM\\SOFTWARE", 32), ("HKLM\\SOFTWARE", 64),
@@ -251,7 +393,24 @@ class Installer(unittest.TestCase):
                 self.assertEqual(requests, [])
                 self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velmora-app.exe")))
 
-    def run_installed_program(self, exe):
+    def uninstall(self):
+        """Runs the installed uninstaller silently in place (`_?=`), where it does the work
+        itself and its status says how it went, rather than handing it to a copy of itself."""
+        status, _, err = self.run_wine(os.path.join(self.install_dir, "uninstall.exe"), "/S",
+                                       f"_?={self.windows_path(self.install_dir)}")
+        return status, err
+
+    def uninstall_while_the_program_runs(self):
+        before = sorted(os.listdir(self.install_dir)), self.query(UNINSTALL_KEY)
+        status, err = self.uninstall()
+        self.assertEqual(status, EXIT_UNINSTALL_PROGRAM_IN_USE, err)
+        self.assertIn("velmora-app could not be uninstalled", err)
+        self.assertIn("Close velmora-app and uninstall again. Nothing was removed.", err)
+        self.assertEqual((sorted(os.listdir(self.install_dir)), self.query(UNINSTALL_KEY)),
+                         before)
+        self.assertTrue(os.path.isfile(self.start_menu_link))
+
+    def run_installed_program(self, exe, while_it_runs):
         log = os.path.join(self.data_dir, "logs", "velmora-app.log")
         self.assertFalse(os.path.exists(log))
         with tempfile.TemporaryFile() as stderr:
@@ -259,10 +418,11 @@ class Installer(unittest.TestCase):
                                    stdout=subprocess.DEVNULL, stderr=stderr,
                                    env=dict(self.env, VELMORA_WINE_RESTART="0"))
             try:
-                deadline = time.monotonic() + 120
-                while self.probe_dialog("texts") != 0:
+                def dialog_shown():
                     self.assertIsNone(app.poll(), "the program ended before its dialog")
-                    self.assertLess(time.monotonic(), deadline, "no dialog appeared")
+                    return self.probe_dialog("texts") == 0
+                wait_until(dialog_shown, 120, "no dialog appeared")
+                while_it_runs()
                 self.assertEqual(self.probe_dialog("press", "OK"), 0)
                 self.assertEqual(app.wait(timeout=60), 101)
             finally:

@@ -1179,8 +1179,10 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
       }
     }
     if (leakFound) {
+      // The call reaches the native side after the holder has handed its values over.
       internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1' } })
-      await waitFor(() => leakFound(found()))
+      await waitFor(() => page.fetches.length + page.posted.length > 0)
+      assert.ok(leakFound(found()), 'the hostile page caught no leak from a leaking holder')
       continue
     }
     assert.equal(await internals.invoke('greet', { name: 'Mira' }, { headers: { 'X-Extra': '1', 'X-Other': '2' } }), 'ok')
