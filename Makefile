@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # The front-end address of `make dev`: the dev server of the front end being worked on.
 URL ?= http://localhost:5173/
 
-.PHONY: deps configure build run dev test test-win bench soak package package-win npm-package docs asan tsan fuzz format format-check clean
+.PHONY: deps configure build run dev dev-build test test-win bench soak package package-win npm-package docs asan tsan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,10 +28,12 @@ run: build
 
 # velmora-app-dev on URL (its own build tree, build/dev): developer tools on, the page's console
 # on stderr, and with VELMORA_TRACE=calls (or payloads) a line per bridge call.
-dev: deps
+dev: dev-build
+	@build/dev/app/velmora-app-dev
+
+dev-build: deps
 	@cmake --preset dev -DVELMORA_FRONTEND_URL=$(URL) >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
-	@build/dev/app/velmora-app-dev
 
 # The Linux suite first; then, for the default preset only, the Windows build and its suite
 # (test-win), whose set-up starts only once the Linux results are in. The sanitizer presets
