@@ -10,12 +10,15 @@
 //     struct ListenArgs {
 //         std::string event;
 //         std::uint32_t handler;
-//         static constexpr auto keys = std::tuple{field("event", &ListenArgs::event, as_string),
-//                                                 field("handler", &ListenArgs::handler, as_u32)};
+//         static constexpr auto keys = std::tuple{field("event", &ListenArgs::event),
+//                                                 field("handler", &ListenArgs::handler)};
 //     };
 //
+// A text, a u32 or a list of texts is read as its member's type says; any other reader is named
+// as a third argument: `field("handler", &ListenArgs::handler, as_channel_id)`.
 // The arguments are read before the handler runs; the first that cannot be read answers the
 // call with its text, and the handler is never called.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,15 +71,32 @@ struct AnyField {
     Json Args::*member;
 };
 
+// The reader a member's type names by itself; other types, and members read another way (a
+// channel id is a u32 too), name their reader.
+template <class T>
+struct DefaultReader;
+template <>
+struct DefaultReader<std::string> {
+    static constexpr bridge::ValueReader<std::string> reader = bridge::as_string;
+};
+template <>
+struct DefaultReader<std::uint32_t> {
+    static constexpr bridge::ValueReader<std::uint32_t> reader = bridge::as_u32;
+};
+template <>
+struct DefaultReader<std::vector<std::string>> {
+    static constexpr bridge::ValueReader<std::vector<std::string>> reader = bridge::as_string_array;
+};
+
 template <class Args, class T>
 constexpr Field<Args, T> field(std::string_view key, T Args::*member,
-                               bridge::ValueReader<T> reader) {
+                               bridge::ValueReader<T> reader = DefaultReader<T>::reader) {
     return {key, member, reader};
 }
 template <class Args, class T>
-constexpr OptionalField<Args, T> optional_field(std::string_view key,
-                                                std::optional<T> Args::*member,
-                                                bridge::ValueReader<T> reader) {
+constexpr OptionalField<Args, T> optional_field(
+    std::string_view key, std::optional<T> Args::*member,
+    bridge::ValueReader<T> reader = DefaultReader<T>::reader) {
     return {key, member, reader};
 }
 template <class Args>

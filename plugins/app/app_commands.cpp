@@ -57,7 +57,7 @@ struct RegisterArgs {
     std::string event;
     std::uint32_t handler = 0;
     static constexpr auto keys =
-        std::tuple{field("event", &RegisterArgs::event, bridge::as_string),
+        std::tuple{field("event", &RegisterArgs::event),
                    field("handler", &RegisterArgs::handler, bridge::as_channel_id)};
 };
 
@@ -65,8 +65,7 @@ struct RemoveArgs {
     std::string event;
     std::uint32_t channel = 0;
     static constexpr auto keys =
-        std::tuple{field("event", &RemoveArgs::event, bridge::as_string),
-                   field("channelId", &RemoveArgs::channel, bridge::as_u32)};
+        std::tuple{field("event", &RemoveArgs::event), field("channelId", &RemoveArgs::channel)};
 };
 
 Result<Json> register_listener(AppListeners& listeners, CommandContext& context,

@@ -9,9 +9,9 @@ struct ListenArgs {
     std::string event;
     EventTarget target;
     std::uint32_t handler = 0;
-    static constexpr auto keys = std::tuple{field("event", &ListenArgs::event, bridge::as_string),
+    static constexpr auto keys = std::tuple{field("event", &ListenArgs::event),
                                             field("target", &ListenArgs::target, as_event_target),
-                                            field("handler", &ListenArgs::handler, bridge::as_u32)};
+                                            field("handler", &ListenArgs::handler)};
 };
 
 Result<Json> listen(CommandContext& context, ListenArgs args) {
@@ -24,8 +24,7 @@ struct UnlistenArgs {
     std::string event;
     std::uint32_t event_id = 0;
     static constexpr auto keys =
-        std::tuple{field("event", &UnlistenArgs::event, bridge::as_string),
-                   field("eventId", &UnlistenArgs::event_id, bridge::as_u32)};
+        std::tuple{field("event", &UnlistenArgs::event), field("eventId", &UnlistenArgs::event_id)};
 };
 
 Result<Json> unlisten(CommandContext& context, UnlistenArgs args) {
@@ -37,8 +36,8 @@ Result<Json> unlisten(CommandContext& context, UnlistenArgs args) {
 struct EmitArgs {
     std::string event;
     Json payload;
-    static constexpr auto keys = std::tuple{field("event", &EmitArgs::event, bridge::as_string),
-                                            any_field("payload", &EmitArgs::payload)};
+    static constexpr auto keys =
+        std::tuple{field("event", &EmitArgs::event), any_field("payload", &EmitArgs::payload)};
 };
 
 Result<Json> emit(CommandContext& context, EmitArgs args) {
@@ -51,9 +50,9 @@ struct EmitToArgs {
     EventTarget target;
     std::string event;
     Json payload;
-    static constexpr auto keys = std::tuple{field("target", &EmitToArgs::target, as_event_target),
-                                            field("event", &EmitToArgs::event, bridge::as_string),
-                                            any_field("payload", &EmitToArgs::payload)};
+    static constexpr auto keys =
+        std::tuple{field("target", &EmitToArgs::target, as_event_target),
+                   field("event", &EmitToArgs::event), any_field("payload", &EmitToArgs::payload)};
 };
 
 Result<Json> emit_to(CommandContext& context, EmitToArgs args) {

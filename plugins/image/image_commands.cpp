@@ -17,9 +17,9 @@ struct NewArgs {
     bridge::Bytes rgba;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    static constexpr auto keys = std::tuple{field("rgba", &NewArgs::rgba, as_bytes),
-                                            field("width", &NewArgs::width, bridge::as_u32),
-                                            field("height", &NewArgs::height, bridge::as_u32)};
+    static constexpr auto keys =
+        std::tuple{field("rgba", &NewArgs::rgba, as_bytes), field("width", &NewArgs::width),
+                   field("height", &NewArgs::height)};
 };
 
 Result<Json> new_image(CommandContext& context, NewArgs args) {
@@ -37,7 +37,7 @@ Result<Json> from_bytes(CommandContext& context, FromBytesArgs args) {
 
 struct FromPathArgs {
     std::string path;
-    static constexpr auto keys = std::tuple{field("path", &FromPathArgs::path, bridge::as_string)};
+    static constexpr auto keys = std::tuple{field("path", &FromPathArgs::path)};
 };
 
 Result<Json> from_path(CommandContext& context, FromPathArgs args) {
@@ -48,7 +48,7 @@ Result<Json> from_path(CommandContext& context, FromPathArgs args) {
 
 struct RidArgs {
     std::uint32_t rid = 0;
-    static constexpr auto keys = std::tuple{field("rid", &RidArgs::rid, bridge::as_u32)};
+    static constexpr auto keys = std::tuple{field("rid", &RidArgs::rid)};
 };
 
 Result<bridge::Bytes> rgba(CommandContext& context, RidArgs args) {

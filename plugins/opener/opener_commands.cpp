@@ -37,8 +37,8 @@ Result<Json> open_target(CommandContext& context, const std::string& target,
 struct OpenUrlArgs {
     std::string url;
     std::optional<std::string> with;
-    static constexpr auto keys = std::tuple{field("url", &OpenUrlArgs::url, as_string),
-                                            optional_field("with", &OpenUrlArgs::with, as_string)};
+    static constexpr auto keys =
+        std::tuple{field("url", &OpenUrlArgs::url), optional_field("with", &OpenUrlArgs::with)};
 };
 
 Result<Json> open_url(CommandContext& context, OpenUrlArgs args) {
@@ -53,8 +53,8 @@ Result<Json> open_url(CommandContext& context, OpenUrlArgs args) {
 struct OpenPathArgs {
     std::string path;
     std::optional<std::string> with;
-    static constexpr auto keys = std::tuple{field("path", &OpenPathArgs::path, as_string),
-                                            optional_field("with", &OpenPathArgs::with, as_string)};
+    static constexpr auto keys =
+        std::tuple{field("path", &OpenPathArgs::path), optional_field("with", &OpenPathArgs::with)};
 };
 
 Result<Json> open_path(CommandContext& context, OpenPathArgs args) {
@@ -68,7 +68,7 @@ Result<Json> open_path(CommandContext& context, OpenPathArgs args) {
 
 struct RevealArgs {
     std::vector<std::string> paths;
-    static constexpr auto keys = std::tuple{field("paths", &RevealArgs::paths, as_string_array)};
+    static constexpr auto keys = std::tuple{field("paths", &RevealArgs::paths)};
 };
 
 Result<Json> reveal_item_in_dir(CommandContext& context, RevealArgs args) {

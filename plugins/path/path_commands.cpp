@@ -10,29 +10,26 @@ namespace {
 
 struct PathArgs {
     std::string path;
-    static constexpr auto keys = std::tuple{field("path", &PathArgs::path, bridge::as_string)};
+    static constexpr auto keys = std::tuple{field("path", &PathArgs::path)};
 };
 
 struct BasenameArgs {
     std::string path;
     std::optional<std::string> ext;
     static constexpr auto keys =
-        std::tuple{field("path", &BasenameArgs::path, bridge::as_string),
-                   optional_field("ext", &BasenameArgs::ext, bridge::as_string)};
+        std::tuple{field("path", &BasenameArgs::path), optional_field("ext", &BasenameArgs::ext)};
 };
 
 struct PathsArgs {
     std::vector<std::string> paths;
-    static constexpr auto keys =
-        std::tuple{field("paths", &PathsArgs::paths, bridge::as_string_array)};
+    static constexpr auto keys = std::tuple{field("paths", &PathsArgs::paths)};
 };
 
 struct DirectoryArgs {
     std::string directory;
     std::optional<std::string> path;
-    static constexpr auto keys =
-        std::tuple{field("directory", &DirectoryArgs::directory, bridge::as_string),
-                   optional_field("path", &DirectoryArgs::path, bridge::as_string)};
+    static constexpr auto keys = std::tuple{field("directory", &DirectoryArgs::directory),
+                                            optional_field("path", &DirectoryArgs::path)};
 };
 
 Result<Json> basename(CommandContext&, BasenameArgs args) {

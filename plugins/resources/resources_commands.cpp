@@ -7,7 +7,7 @@ namespace {
 
 struct CloseArgs {
     std::uint32_t rid = 0;
-    static constexpr auto keys = std::tuple{field("rid", &CloseArgs::rid, bridge::as_u32)};
+    static constexpr auto keys = std::tuple{field("rid", &CloseArgs::rid)};
 };
 
 Result<Json> close(CommandContext& context, CloseArgs args) {

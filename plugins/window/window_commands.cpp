@@ -7,8 +7,7 @@ namespace {
 
 struct LabelArgs {
     std::optional<std::string> label;
-    static constexpr auto keys =
-        std::tuple{optional_field("label", &LabelArgs::label, bridge::as_string)};
+    static constexpr auto keys = std::tuple{optional_field("label", &LabelArgs::label)};
 };
 
 Result<double> as_number(const Json& value) {
@@ -21,8 +20,8 @@ struct PointArgs {
     double x = 0;
     double y = 0;
     static constexpr auto keys =
-        std::tuple{optional_field("label", &PointArgs::label, bridge::as_string),
-                   field("x", &PointArgs::x, as_number), field("y", &PointArgs::y, as_number)};
+        std::tuple{optional_field("label", &PointArgs::label), field("x", &PointArgs::x, as_number),
+                   field("y", &PointArgs::y, as_number)};
 };
 
 Result<host::Window*> find_window(CommandContext& context,
