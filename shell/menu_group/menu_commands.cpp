@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "shell/image_group/image_commands.hpp"
 #include "shell/menu_group/accelerator.hpp"
@@ -83,6 +84,34 @@ host::AboutInfo app_about(CommandContext& context) {
             manifest.packaging.copyright.value_or("")};
 }
 
+// Takes the icon `value` names, then runs `then` with it on the event loop and answers the call
+// with its result. A null value is no icon, and a rid is taken at once; the path or bytes of an
+// image file are read and decoded on a worker, so that a large or slow file never holds up the
+// loop.
+using WithIcon = std::function<Result<Json>(HeldImage)>;
+void with_icon(const std::shared_ptr<CommandContext>& context, Json value, WithIcon then) {
+    if (value.is_null()) return answer(context->responder(), then(HeldImage{}));
+    if (names_held_image(value)) {
+        Result<HeldImage> icon =
+            image_argument(context->resources(), context->webview_label(), value);
+        if (!icon) return context->responder().reject(icon.error());
+        return answer(context->responder(), then(std::move(*icon)));
+    }
+    context->workers().submit([context, value = std::move(value), then = std::move(then)] {
+        auto icon = std::make_shared<Result<HeldImage>>(
+            image_argument(context->resources(), context->webview_label(), value));
+        context->host().post([context, icon, then] {
+            if (!*icon) return context->responder().reject(icon->error());
+            answer(context->responder(), then(std::move(**icon)));
+        });
+    });
+}
+
+void set_icon_of(MenuObject& item, HeldImage icon) {
+    item.icon = std::move(icon.image);
+    item.icon_room = std::move(icon.room);
+}
+
 // ---- new and create_default ----
 
 struct NewArgs {
@@ -113,36 +142,32 @@ Result<bool> option_flag(const Json& options, const char* key, bool fallback) {
     return options[key].get<bool>();
 }
 
-Result<Json> new_object(CommandContext& context, NewArgs args) {
-    const std::optional<MenuKind> kind = menu_kind(args.kind);
-    if (!kind) return fail("unknown menu item kind " + args.kind);
-    const Json options = args.options.is_null() ? Json::object() : args.options;
-    if (!options.is_object()) return bridge::type_mismatch(options, "menu item options");
-
+// The object the options describe, all but its icon and its handler.
+Result<Object> made_object(CommandContext& context, MenuKind kind, const Json& options) {
     Result<std::string> id = option_text(options, "id", false);
     if (!id) return Failure{id.error()};
     if (id->empty()) *id = next_item_id();
 
     Object object;
-    if (*kind == MenuKind::Predefined) {
+    if (kind == MenuKind::Predefined) {
         if (!options.contains("item")) return fail("a predefined menu item needs `item`");
         auto made = predefined_item(options["item"], *id, app_about(context));
         if (!made) return Failure{made.error()};
         object = *made;
     } else {
-        object = std::make_shared<MenuObject>(*kind, *id);
+        object = std::make_shared<MenuObject>(kind, *id);
     }
 
-    const bool has_text = *kind != MenuKind::Menu;
+    const bool has_text = kind != MenuKind::Menu;
     if (has_text) {
-        Result<std::string> text = option_text(options, "text", *kind != MenuKind::Predefined);
+        Result<std::string> text = option_text(options, "text", kind != MenuKind::Predefined);
         if (!text) return Failure{text.error()};
-        if (!text->empty() || *kind != MenuKind::Predefined) object->text = *text;
+        if (!text->empty() || kind != MenuKind::Predefined) object->text = *text;
     }
     Result<bool> enabled = option_flag(options, "enabled", true);
     if (!enabled) return Failure{enabled.error()};
     object->enabled = *enabled;
-    if (*kind == MenuKind::Check) {
+    if (kind == MenuKind::Check) {
         Result<bool> checked = option_flag(options, "checked", false);
         if (!checked) return Failure{checked.error()};
         object->checked = *checked;
@@ -154,19 +179,32 @@ Result<Json> new_object(CommandContext& context, NewArgs args) {
         if (!accelerator) return Failure{accelerator.error()};
         object->accelerator = *accelerator;
     }
-    if (options.contains("icon") && !options["icon"].is_null()) {
-        auto icon = image_argument(context, options["icon"]);
-        if (!icon) return Failure{icon.error()};
-        object->icon = *icon;
-    }
     if (options.contains("items")) {
         auto entries = references(context, options["items"]);
         if (!entries) return Failure{entries.error()};
         const Status placed = object->insert(*entries, 0);
         if (!placed) return Failure{placed.error()};
     }
-    if (args.handler) object->handler = context.channel(*args.handler);
-    return handle(context, object);
+    return object;
+}
+
+void new_object(std::shared_ptr<CommandContext> context, NewArgs args) {
+    const std::optional<MenuKind> kind = menu_kind(args.kind);
+    if (!kind) return context->responder().reject("unknown menu item kind " + args.kind);
+    const Json options = args.options.is_null() ? Json::object() : args.options;
+    if (!options.is_object())
+        return context->responder().reject(
+            bridge::type_mismatch(options, "menu item options").text);
+    Result<Object> object = made_object(*context, *kind, options);
+    if (!object) return context->responder().reject(object.error());
+    // The handler's channel is made last: one made for a call that then fails would end in the
+    // page.
+    with_icon(context, options.value("icon", Json()),
+              [context, object = *object, handler = args.handler](HeldImage icon) -> Result<Json> {
+                  set_icon_of(*object, std::move(icon));
+                  if (handler) object->handler = context->channel(*handler);
+                  return handle(*context, object);
+              });
 }
 
 Result<Json> create_default(CommandContext& context, NoArgs) {
@@ -531,25 +569,23 @@ struct IconArgs {
                                             any_field("icon", &IconArgs::icon)};
 };
 
-Result<Json> set_icon(CommandContext& context, IconArgs args) {
-    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
+void set_icon(std::shared_ptr<CommandContext> context, IconArgs args) {
+    auto item = lookup_for(*context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
                            "have an icon");
-    if (!item) return Failure{item.error()};
-    if (args.icon.is_null()) {
-        (*item)->icon.reset();
-    } else {
-        auto icon = image_argument(context, args.icon);
-        if (!icon) return Failure{icon.error()};
-        (*item)->icon = *icon;
-    }
-    refresh(context);
-    return Json();
+    if (!item) return context->responder().reject(item.error());
+    with_icon(context, std::move(args.icon),
+              [context, item = *item](HeldImage icon) -> Result<Json> {
+                  set_icon_of(*item, std::move(icon));
+                  refresh(*context);
+                  return Json();
+              });
 }
 
 }  // namespace
 
 CommandTable menu_commands() {
-    // Menus are shown by the window system, so every command runs on the event loop.
+    // Menus are shown by the window system, so every command runs on the event loop; icons are
+    // decoded on a worker on the way.
     return {
         command<new_object>("new"),
         command<create_default>("create_default"),

@@ -466,6 +466,23 @@ JPEG_PAGE = page(f"""
           last: outcomes[outcomes.length - 1]}});
 """)
 
+# Menu items whose icon is that JPEG, with a greeting asked for while their icons decode; the
+# order records the greeting and the icons made.
+ICON_CALLS = 5
+MENU_ICON_PAGE = page(f"""
+  const icon = JPEG_BYTES;
+  const order = [];
+  const items = [];
+  for (let i = 0; i < {ICON_CALLS}; i++)
+    items.push(bounded(settle(shell.invoke('plugin:menu|new', {{kind: 'Icon', options: {{text: `i${{i}}`, icon}}}})), 60000)
+      .then((outcome) => (outcome.ok && order.push('icon'), outcome)));
+  const greeting = await bounded(settle(shell.invoke('greet', {{name: 'meanwhile'}})), 10000);
+  order.push('greet');
+  const outcomes = await Promise.all(items);
+  report({{greeting, first: order[0], made: outcomes.filter((o) => Array.isArray(o.ok)).length,
+          refusals: [...new Set(outcomes.filter((o) => o.err).map((o) => o.err))]}});
+""")
+
 # Opener targets with a control character in them: the scope admits every http address, but
 # the desktop would launch something other than what was checked.
 CONTROL_TARGETS = ["http://x/\u0000--foo", "https://example.com/\n--new-window", "https://example.com/\u001b[2J",
@@ -745,6 +762,20 @@ class Hostile(DisplayTestCase):
         # twenty decodes alone would hold 2.5 GiB.
         if "ASAN_OPTIONS" not in os.environ:
             self.assertLess(after - before, 768 * 1024, "resident memory grew past the bound")
+
+
+    def test_menu_icons_decode_off_the_loop_within_the_documents_bound(self):
+        jpeg = jpeg_claiming(8192, 4096)
+        front, app = self.run_page({"/": MENU_ICON_PAGE.replace("JPEG_BYTES", json.dumps(list(jpeg)))})
+        result = front.report(timeout=240)
+        self.assertNotIn("crash", result)
+        # Each decode takes hundreds of milliseconds; a greeting that waited for one came after
+        # an icon. (A refusal of the bound may come sooner, and does not count.)
+        self.assertEqual(result["greeting"], {"ok": "Hello, meanwhile! You've been greeted from C++!"})
+        self.assertEqual(result["first"], "greet", "the greeting waited for an icon's decode")
+        self.assertEqual(result["made"], 4, "four icons of 128 MiB fill the bound")
+        self.assertEqual(result["refusals"], [
+            "the resources of this document would hold more than the limit of 512 MiB; close some first"])
 
 
     def test_opener_targets_with_control_characters_are_refused(self):
