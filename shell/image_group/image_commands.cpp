@@ -98,13 +98,17 @@ bool names_held_image(const Json& value) {
 
 Result<HeldImage> decode_within_bound(ResourceTable& resources, const std::string& webview,
                                       std::span<const std::uint8_t> bytes) {
-    Result<RgbaImage> decoded = decode_image(bytes);
+    // The room is taken before the pixels are allocated, so that decodes running side by side
+    // cannot pass the bound together; a decode that fails gives it back.
+    ResourceReservation room = resources.reserve(webview);
+    Result<RgbaImage> decoded =
+        decode_image(bytes, [&room](std::uint64_t width, std::uint64_t height) {
+            return room.resize(static_cast<std::size_t>(width * height * 4));
+        });
     if (!decoded) return Failure{decoded.error()};
-    HeldImage held{nullptr, resources.reserve(webview)};
-    const Status fits = held.room.resize(decoded->rgba.size());
+    const Status fits = room.resize(decoded->rgba.size());
     if (!fits) return Failure{fits.error()};
-    held.image = std::make_shared<const RgbaImage>(std::move(*decoded));
-    return held;
+    return HeldImage{std::make_shared<const RgbaImage>(std::move(*decoded)), std::move(room)};
 }
 
 Result<HeldImage> image_argument(ResourceTable& resources, const std::string& webview,
