@@ -65,6 +65,8 @@ class WebViewBinding {
 
     std::string m_label;
     std::string m_message_seal;
+    // The name the shown document gave itself; empty until it has.
+    std::string m_document_token;
     bool m_drag_drop_enabled = false;
     const WebViewHooks* m_hooks = nullptr;
     PostTask m_post;
