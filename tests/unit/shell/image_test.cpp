@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,9 @@
 #include "tests/unit/shell/image_fixtures.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
+#ifdef _WIN32
+#include "support/wide_text.hpp"
+#endif
 
 namespace velmora::shell {
 namespace {
@@ -317,6 +323,33 @@ TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
         const Answer answer = call("image", command, args);
         EXPECT_FALSE(answer.ok) << command;
         EXPECT_EQ(answer.json, text) << command;
+    }
+}
+#endif
+
+#ifdef _WIN32
+// Only a file on a disk is read: a named pipe nobody writes to would hold the worker for good.
+TEST_F(ImageCommands, OnWindowsOnlyAFileOnADiskIsRead) {
+    const std::string pipe_name =
+        R"(\\.\pipe\velmora-image-test-)" + std::to_string(GetCurrentProcessId());
+    const std::unique_ptr<void, decltype(&CloseHandle)> pipe(
+        CreateNamedPipeW(to_wide(pipe_name).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0,
+                         nullptr),
+        CloseHandle);
+    ASSERT_NE(pipe.get(), INVALID_HANDLE_VALUE);
+    const velmora::testing::ScratchDirectory scratch("image-folder-");
+    const std::string folder = scratch.path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe_name, "the image file " + pipe_name + " is not a regular file"},
+        {folder, "the image file " + folder + " is not a regular file"},
+        {"NUL", "the image file NUL is not a regular file"},
+        {folder + "\\missing.png", "cannot open the image file " + folder + "\\missing.png: "},
+    };
+    for (const auto& [path, text] : cases) {
+        const Answer answer = call("image", "from_path", {{"path", path}});
+        EXPECT_FALSE(answer.ok) << path;
+        EXPECT_TRUE(answer.json.is_string() && answer.json.get<std::string>().starts_with(text))
+            << path << ": " << answer.json;
     }
 }
 #endif

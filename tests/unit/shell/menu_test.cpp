@@ -208,9 +208,8 @@ TEST_F(MenuCommands, WrongRequestsFailWithATextAndChangeNothing) {
          {{"kind", "Icon"}, {"options", {{"text", "X"}, {"icon", {1, 2, 3}}}}},
          "unsupported image format: expected PNG, JPEG or ICO"},
         {"set_icon",
-         {{"rid", inner[0]}, {"kind", "Submenu"}, {"icon", "/nonexistent/icon.png"}},
-         "cannot open the image file /nonexistent/icon.png: No such file or directory (os error "
-         "2)"},
+         {{"rid", inner[0]}, {"kind", "Submenu"}, {"icon", {0, 0, 1, 0}}},
+         "invalid ICO image: directory cut short"},
         {"append",
          {{"rid", inner[0]}, {"kind", "Submenu"}, {"items", {ref(outer, "Submenu")}}},
          "a submenu cannot be placed inside itself"},
