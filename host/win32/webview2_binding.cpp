@@ -224,10 +224,11 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(
 Status WebViewBinding::configure(const WindowSetup& setup) {
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
 
-    // The scripts run in every new document before any script of the page, in this order.
-    // WebView2 has one script world, the page's: the key holder goes first, so that it takes the
-    // built-ins before any other script could have touched them.
-    for (const auto* scripts : {&setup.bridge_world_scripts, &setup.document_start_scripts}) {
+    // The scripts run in every new document, frames' too, before any script of the page, in
+    // this order. WebView2 has one script world, the page's: the key holder goes first, so that
+    // it takes the built-ins before any other script could have touched them.
+    for (const auto* scripts :
+         {&setup.bridge_world_scripts, &setup.every_frame_scripts, &setup.document_start_scripts}) {
         for (const std::string& script : *scripts) {
             const HRESULT added =
                 m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);

@@ -391,12 +391,22 @@ addEventListener('load', async () => {{
 DOMAIN_PAGE = page("""
   let relaxed;
   try { document.domain = '127.0.0.1'; relaxed = 'set'; } catch (e) { relaxed = e.name; }
+  // The setter of a same-origin child's realm, applied to this document, and to the child's own.
+  const blank = document.createElement('iframe');
+  document.body.appendChild(blank);
+  let throughChild;
+  try {
+    Object.getOwnPropertyDescriptor(blank.contentWindow.Document.prototype, 'domain').set.call(document, '127.0.0.1');
+    throughChild = 'set';
+  } catch (e) { throughChild = e.name; }
+  let child;
+  try { blank.contentDocument.domain = '127.0.0.1'; child = 'set'; } catch (e) { child = e.name; }
   const frame = document.createElement('iframe');
   frame.src = FRAME_ADDRESS;
   document.body.appendChild(frame);
   const fromFrame = await bounded(new Promise((resolve) => addEventListener('message', (e) => resolve(e.data))), 20000);
   const greeting = await settle(shell.invoke('greet', {name: 'top'}));
-  report({relaxed, domain: document.domain, fromFrame, greeting});
+  report({relaxed, throughChild, child, domain: document.domain, fromFrame, greeting});
 """)
 DOMAIN_FRAME = """<!doctype html><script>
 const tries = {};
@@ -719,9 +729,12 @@ class Hostile(DisplayTestCase):
             front, app = self.run_page({"/": DOMAIN_PAGE.replace("FRAME_ADDRESS", repr(frame))})
             result = front.report()
         self.assertNotIn("crash", result)
-        self.assertEqual(result["relaxed"], "SecurityError")
+        # Every frame's setter refuses: the top document's, a same-origin child's, whether used
+        # on its own document or on the top one, and the other port's frame's.
+        self.assertEqual((result["relaxed"], result["throughChild"], result["child"]),
+                         ("SecurityError",) * 3)
         self.assertEqual(result["domain"], "127.0.0.1")
-        self.assertEqual(result["fromFrame"], {"relaxed": "set", "parent": "SecurityError"})
+        self.assertEqual(result["fromFrame"], {"relaxed": "SecurityError", "parent": "SecurityError"})
         self.assertEqual(result["greeting"], {"ok": "Hello, top! You've been greeted from C++!"})
 
     def test_a_hundred_thousand_calls_at_once_each_settle_with_their_own_answer(self):

@@ -481,6 +481,7 @@ class WebViewBindingTest : public ::testing::Test {
         setup.message_seal = k_seal;
         setup.record.label = "main";
         setup.first_url = "http://127.0.0.1:47800/";
+        setup.every_frame_scripts = {"every_frame();"};
         setup.document_start_scripts = {"first();", "second();"};
         setup.bridge_world_scripts = {"key_holder();"};
     }
@@ -504,8 +505,8 @@ TEST_F(WebViewBindingTest, AttachingConfiguresTheWebViewAndNavigates) {
     ASSERT_TRUE(binding) << binding.error();
 
     // Every page script runs in each new document, the key holder before all others.
-    EXPECT_EQ(webview.scripts,
-              (std::vector<std::string>{"key_holder();", "first();", "second();"}));
+    EXPECT_EQ(webview.scripts, (std::vector<std::string>{"key_holder();", "every_frame();",
+                                                         "first();", "second();"}));
     ASSERT_EQ(webview.filters.size(), 1u);
     EXPECT_EQ(webview.filters[0].first, "http://ipc.localhost/*");
     EXPECT_EQ(webview.filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
