@@ -496,7 +496,7 @@ MENU_ICON_PAGE = page(f"""
 # Opener targets with a control character in them: the scope admits every http address, but
 # the desktop would launch something other than what was checked.
 CONTROL_TARGETS = ["http://x/\u0000--foo", "https://example.com/\n--new-window", "https://example.com/\u001b[2J",
-                   "https://example.com/\u007f"]
+                   "https://example.com/\u007f", "https://example.com/\u0085--x", "https://example.com/\u009b[2J"]
 CONTROL_TARGETS_PAGE = page(f"""
   const outcomes = [];
   for (const url of {json.dumps(CONTROL_TARGETS)})
