@@ -23,6 +23,7 @@ Status create_window(host::Host& host, const manifest::AppManifest& manifest,
     if (!folder) return fail("failed to create webview: no folder for the web view's data");
     setup.data_folder = std::move(*folder);
 
+    setup.every_frame_scripts = std::move(preparation.every_frame_scripts);
     setup.document_start_scripts = std::move(preparation.document_start_scripts);
     setup.bridge_world_scripts = std::move(preparation.bridge_world_scripts);
     setup.message_seal = std::move(preparation.message_seal);

@@ -10,6 +10,7 @@ namespace velmora::app {
 
 // Everything a window's web view needs besides the record itself.
 struct WebViewPreparation {
+    std::vector<std::string> every_frame_scripts;
     std::vector<std::string> document_start_scripts;
     std::vector<std::string> bridge_world_scripts;
     std::string message_seal;

@@ -268,6 +268,7 @@ void run(const StartupOptions& options) {
             WebViewPreparation preparation;
             preparation.console_to_stderr = options.development.enabled;
             const auto settings = script_settings(manifest, record, invoke_key, message_seal);
+            preparation.every_frame_scripts = bridge::render_every_frame_scripts();
             preparation.document_start_scripts = document_scripts(manifest, settings, plugins);
             preparation.bridge_world_scripts = bridge::render_bridge_world_scripts(settings);
             preparation.message_seal = message_seal;

@@ -6,6 +6,7 @@
 #include "bridge/message.hpp"
 
 namespace velmora::bridge::scripts {
+extern const std::string_view document_domain_lock_js;
 extern const std::string_view bootstrap_js;
 extern const std::string_view post_message_js;
 extern const std::string_view metadata_js;
@@ -87,6 +88,10 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
     for (std::string_view script : plugin_scripts) out.emplace_back(script);
     for (std::string_view script : global_api_scripts) out.emplace_back(script);
     return out;
+}
+
+std::vector<std::string> render_every_frame_scripts() {
+    return {std::string(scripts::document_domain_lock_js)};
 }
 
 std::string render_key_holder_script(const PageScriptSettings& settings) {

@@ -41,6 +41,10 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> plugin_scripts,
                                              std::span<const std::string_view> global_api_scripts);
 
+// The scripts for the page's world of every frame, not the top document's alone, before any
+// other of the page's world: the lock on document.domain.
+std::vector<std::string> render_every_frame_scripts();
+
 // The only script that holds the invoke key. In a world of its own, it needs the web view
 // layer's world script to run first; in a shared world it sends to WebView2's message channel
 // itself and must run before any other script of the document.

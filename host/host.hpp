@@ -69,7 +69,9 @@ struct WindowSetup {
     manifest::WindowRecord record;
     std::string first_url;
     std::string data_folder;
-    std::vector<std::string> document_start_scripts;  // in injection order
+    // Run in the page's world of every frame, before the document start scripts.
+    std::vector<std::string> every_frame_scripts;
+    std::vector<std::string> document_start_scripts;  // in injection order, top document only
     // Run in the bridge's own script world of the top document, where alone the message
     // handler exists; in injection order. An engine with no such world runs them in the page's
     // world, before the document start scripts.

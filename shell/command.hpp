@@ -18,6 +18,9 @@
 // as a third argument: `field("handler", &ListenArgs::handler, as_channel_id)`.
 // The arguments are read before the handler runs; the first that cannot be read answers the
 // call with its text, and the handler is never called.
+//
+// A handler that answers later, after work on a worker thread, say, has the form
+// `void f(std::shared_ptr<CommandContext>, Args)` and answers through the context's responder.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -152,7 +155,15 @@ struct HandlerTraits<R (*)(S&, CommandContext&, A)> {
     using Args = std::decay_t<A>;
     using Reply = R;
 };
+template <class A>
+struct HandlerTraits<void (*)(std::shared_ptr<CommandContext>, A)> {
+    using Args = std::decay_t<A>;
+    using Reply = void;
+};
 
+}  // namespace detail
+
+// Answers a call with a handler's result.
 inline void answer(bridge::Responder& responder, Result<Json> result) {
     if (result) {
         responder.resolve(*result);
@@ -167,8 +178,6 @@ inline void answer(bridge::Responder& responder, Result<bridge::Bytes> result) {
         responder.reject(result.error());
     }
 }
-
-}  // namespace detail
 
 // Reads `Args` from a call's arguments through its key table, in the table's order.
 template <class Args>
@@ -196,8 +205,12 @@ Command command(std::string_view name, Runs runs = Runs::OnEventLoop) {
                            context.responder().reject(args.error());
                            return;
                        }
-                       detail::answer(context.responder(),
-                                      handler(context, std::move(args).value()));
+                       if constexpr (std::is_void_v<typename Traits::Reply>) {
+                           handler(std::make_shared<CommandContext>(std::move(context)),
+                                   std::move(args).value());
+                       } else {
+                           answer(context.responder(), handler(context, std::move(args).value()));
+                       }
                    }};
 }
 
@@ -214,8 +227,8 @@ Command command(std::string_view name,
                            context.responder().reject(args.error());
                            return;
                        }
-                       detail::answer(context.responder(),
-                                      handler(*state, context, std::move(args).value()));
+                       answer(context.responder(),
+                              handler(*state, context, std::move(args).value()));
                    }};
 }
 

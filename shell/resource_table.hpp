@@ -27,6 +27,36 @@ class Resource {
 // process runs out.
 inline constexpr std::size_t k_max_document_resource_bytes = std::size_t{512} << 20;
 
+// What one document's resources hold together, against k_max_document_resource_bytes.
+class DocumentBudget;
+
+// Room taken in one document's bound for memory that no resource in the table accounts for yet
+// (an image being decoded) or ever (a menu item's icon). The room is held until this is
+// destroyed; after its document is gone, giving it back touches nothing of the new document's.
+// Usable from any thread.
+class ResourceReservation {
+  public:
+    ResourceReservation() = default;
+    ResourceReservation(ResourceReservation&& other) noexcept;
+    ResourceReservation& operator=(ResourceReservation&& other) noexcept;
+    ResourceReservation(const ResourceReservation&) = delete;
+    ResourceReservation& operator=(const ResourceReservation&) = delete;
+    ~ResourceReservation();
+
+    // Holds `bytes` instead of what it held; when the bound has no room for them it fails with
+    // the bound's text and keeps what it held.
+    Status resize(std::size_t bytes);
+    std::size_t bytes() const { return m_bytes; }
+
+  private:
+    friend class ResourceTable;
+    explicit ResourceReservation(std::shared_ptr<DocumentBudget> budget);
+    void give_back();
+
+    std::shared_ptr<DocumentBudget> m_budget;
+    std::size_t m_bytes = 0;
+};
+
 class ResourceTable {
   public:
     // Adds `resource` under a new resource id (rid); an object already in the web view's table
@@ -36,6 +66,12 @@ class ResourceTable {
     // then hold more than k_max_document_resource_bytes.
     Result<std::uint32_t> add_within_limit(const std::string& webview,
                                            std::shared_ptr<Resource> resource);
+    // Room in the bound of the web view's current document, holding nothing yet.
+    ResourceReservation reserve(const std::string& webview);
+    // As `add_within_limit`, with the room `reservation` holds passed on to the resource. Fails
+    // when the reservation was made for a document that is gone: that document asked.
+    Result<std::uint32_t> add_reserved(const std::string& webview, ResourceReservation reservation,
+                                       std::shared_ptr<Resource> resource);
 
     // The resource `rid` of the web view as a `T`; `what` names T in the failure text.
     template <class T>
@@ -61,10 +97,11 @@ class ResourceTable {
     struct PerWebview {
         std::map<std::uint32_t, std::shared_ptr<Resource>> by_rid;
         std::map<const Resource*, std::uint32_t> by_object;
-        std::size_t held_bytes = 0;
+        std::shared_ptr<DocumentBudget> budget;
     };
     // Under the lock.
-    std::uint32_t add_locked(PerWebview& table, std::shared_ptr<Resource> resource);
+    PerWebview& table_locked(const std::string& webview);
+    std::uint32_t insert_locked(PerWebview& table, std::shared_ptr<Resource> resource);
 
     mutable std::mutex m_mutex;
     std::map<std::string, PerWebview, std::less<>> m_tables;
@@ -73,5 +110,7 @@ class ResourceTable {
 };
 
 Failure unknown_resource(std::uint32_t rid);
+// The failure of anything that would pass k_max_document_resource_bytes.
+Failure over_resource_limit();
 
 }  // namespace velmora::shell

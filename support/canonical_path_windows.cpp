@@ -6,24 +6,11 @@
 #include <string_view>
 
 #include "support/canonical_path.hpp"
+#include "support/os_error.hpp"
 #include "support/wide_text.hpp"
 
 namespace velmora {
 namespace {
-
-std::string os_error_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owned(buffer, LocalFree);
-    std::wstring_view message(buffer ? buffer : L"", buffer ? length : 0);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.remove_suffix(1);
-    const std::string text = message.empty() ? "error " + std::to_string(code) : to_utf8(message);
-    return text + " (os error " + std::to_string(code) + ")";
-}
 
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -48,14 +35,14 @@ Result<std::string> canonical_path(const std::string& path) {
     HANDLE opened = CreateFileW(to_wide(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return fail(os_error_text(GetLastError()));
+    if (opened == INVALID_HANDLE_VALUE) return fail(windows_error_text(GetLastError()));
     const std::unique_ptr<void, HandleCloser> file(opened);
     const DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
-    if (needed == 0) return fail(os_error_text(GetLastError()));
+    if (needed == 0) return fail(windows_error_text(GetLastError()));
     std::wstring resolved(needed, L'\0');
     const DWORD written =
         GetFinalPathNameByHandleW(file.get(), resolved.data(), needed, FILE_NAME_NORMALIZED);
-    if (written == 0 || written >= needed) return fail(os_error_text(GetLastError()));
+    if (written == 0 || written >= needed) return fail(windows_error_text(GetLastError()));
     resolved.resize(written);
     return to_utf8(without_prefix(std::move(resolved)));
 }

@@ -9,4 +9,9 @@ inline std::string os_error_text(const std::error_code& error) {
     return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
+#if defined(_WIN32)
+// The system's message for a Windows error code (GetLastError) and the number.
+std::string windows_error_text(unsigned long code);
+#endif
+
 }  // namespace velmora

@@ -79,9 +79,42 @@
     }
   }
 
-  // A message goes out as { message }, a batch of body tickets as { seal, bodyTickets }.
+
+  // 32 hex digits, from 16 random bytes.
+  const hexDigits = '0123456789abcdef'
+  function randomHex() {
+    const bytes = randomFill(new ByteArray(16))
+    let text = ''
+    for (let j = 0; j < 16; j++) text += hexDigits[bytes[j] >> 4] + hexDigits[bytes[j] & 15]
+    return text
+  }
+
+  // This document's name, which no page code can read: the native side takes messages only
+  // from the document it currently shows, named under the seal when it starts. A document shown
+  // again from the back-forward cache names itself again; only the engine's own pageshow counts,
+  // so that a document being left cannot take the name back from the one that follows it.
+  const documentToken = randomHex()
+  const announceDocument = () =>
+    postToNative({ __proto__: null, seal: messageSeal, document: documentToken })
+  announceDocument()
+  const persisted =
+    typeof PageTransitionEvent === 'function'
+      ? getter(PageTransitionEvent.prototype, 'persisted')
+      : () => false
+  listen(
+    'pageshow',
+    (event) => {
+      try {
+        if (event.isTrusted === true && persisted(event)) announceDocument()
+      } catch {}
+    },
+    true
+  )
+
+  // A message goes out as { message, document }, a batch of body tickets as
+  // { seal, bodyTickets }.
   function postText(text) {
-    postToNative({ __proto__: null, message: text })
+    postToNative({ __proto__: null, message: text, document: documentToken })
   }
 
   const bridgeHeaders = {
@@ -101,7 +134,6 @@
   // The native side reads a body only with a ticket announced from here, under the seal.
   // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
   // before any request that uses it.
-  const hexDigits = '0123456789abcdef'
   const tickets = { __proto__: null }
   let firstTicket = 0
   let endTicket = 0
@@ -109,9 +141,7 @@
     if (endTicket - firstTicket <= 16) {
       const fresh = setPrototypeOf([], null)
       for (let i = 0; i < 64; i++) {
-        const bytes = randomFill(new ByteArray(16))
-        let ticket = ''
-        for (let j = 0; j < 16; j++) ticket += hexDigits[bytes[j] >> 4] + hexDigits[bytes[j] & 15]
+        const ticket = randomHex()
         fresh[i] = ticket
         tickets[endTicket++] = ticket
       }

@@ -74,14 +74,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 }
 
 void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
-                 const char* world) {
+                 const char* world, WebKitUserContentInjectedFrames frames) {
     for (const std::string& source : sources) {
         // The page's own world has no name, and the function for named worlds refuses none.
         WebKitUserScript* script =
-            world ? webkit_user_script_new_for_world(
-                        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-                  : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            world ? webkit_user_script_new_for_world(source.c_str(), frames,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                     world, nullptr, nullptr)
+                  : webkit_user_script_new(source.c_str(), frames,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                            nullptr);
         webkit_user_content_manager_add_script(content, script);
@@ -199,8 +199,12 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
     state->drag_drop_enabled = setup.record.drag_drop_enabled;
     state->hooks = std::move(hooks);
     state->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    add_scripts(state->content.get(), setup.document_start_scripts, nullptr);
-    add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world);
+    add_scripts(state->content.get(), setup.every_frame_scripts, nullptr,
+                WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_scripts(state->content.get(), setup.document_start_scripts, nullptr,
+                WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world,
+                WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     g_signal_connect(state->content.get(),
                      (std::string("script-message-received::") + k_message_handler_name).c_str(),
                      G_CALLBACK(on_script_message), state.get());

@@ -25,6 +25,9 @@ bool same_secret(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
+// The hex digits of a document's name (see key_holder_shared_world.js).
+constexpr std::size_t k_document_token_length = 32;
+
 // The engine's reason for a failed navigation, as the window shows it.
 std::string web_error_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     switch (status) {
@@ -260,10 +263,11 @@ Status WebViewBinding::configure(const std::string& address) {
     if (Status applied = apply_settings(m_webview.Get(), setup.record); !applied) return applied;
     apply_background(m_controller.Get(), setup.record);
 
-    // The scripts run in every new document before any script of the page, in this order.
-    // WebView2 has one script world, the page's: the key holder goes first, so that it takes the
-    // built-ins before any other script could have touched them.
-    for (const auto* scripts : {&setup.bridge_world_scripts, &setup.document_start_scripts}) {
+    // The scripts run in every new document, frames' too, before any script of the page, in
+    // this order. WebView2 has one script world, the page's: the key holder goes first, so that
+    // it takes the built-ins before any other script could have touched them.
+    for (const auto* scripts :
+         {&setup.bridge_world_scripts, &setup.every_frame_scripts, &setup.document_start_scripts}) {
         for (const std::string& script : *scripts) {
             const HRESULT added =
                 m_webview->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), nullptr);
@@ -309,6 +313,9 @@ Status WebViewBinding::configure(const std::string& address) {
                 CoTaskString source;
                 if (SUCCEEDED(m_webview->get_Source(source.out())))
                     m_document_address = to_utf8(source.get());
+                // Raised before the new document's scripts run: until it names itself, no
+                // message counts.
+                m_document_token.clear();
                 if (m_hooks->document_committed) m_hooks->document_committed(m_label);
                 return S_OK;
             })
@@ -394,10 +401,13 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
     return S_OK;
 }
 
-// The key holder posts { message } with the page's message text, or { seal, bodyTickets } with
+// The key holder names its document with { seal, document } when the document starts, then
+// posts { message, document } with the page's message text, or { seal, bodyTickets } with
 // tickets for the bodies it will send; the file drag script posts { seal, fileDrag, ... }. The
-// page's code can post to the same channel, anything but the seal: its tickets and drags are
-// dropped. The document's address comes from the engine.
+// page's code can post to the same channel, anything but the seal: its names, tickets and drags
+// are dropped. A message reaches the core only from the document named since the last new
+// document began loading, so that one a document posted before it went is never run. The
+// document's address comes from the engine.
 HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoTaskString json;
     CoTaskString source;
@@ -425,7 +435,16 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
         return S_OK;
     }
     const auto message = value.find("message");
-    if (message == value.end() || !message->is_string() || !m_hooks->posted_message) return S_OK;
+    const auto document = value.find("document");
+    const bool named = document != value.end() && document->is_string() &&
+                       document->get_ref<const std::string&>().size() == k_document_token_length;
+    if (message == value.end()) {
+        if (sealed && named) m_document_token = document->get<std::string>();
+        return S_OK;
+    }
+    if (!message->is_string() || !named || m_document_token.empty() ||
+        document->get_ref<const std::string&>() != m_document_token || !m_hooks->posted_message)
+        return S_OK;
     m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()));
     return S_OK;
 }

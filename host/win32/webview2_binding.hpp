@@ -97,6 +97,8 @@ class WebViewBinding {
 
     std::string m_label;
     std::string m_message_seal;
+    // The name the shown document gave itself; empty until it has.
+    std::string m_document_token;
     bool m_drag_drop_enabled = false;
     // Kept to set a new engine up as the first one was.
     WindowSetup m_setup;

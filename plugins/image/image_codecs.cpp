@@ -8,7 +8,7 @@
 
 namespace velmora::shell {
 
-Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     // libpng frees its state itself on failure; freeing again is harmless.
@@ -17,7 +17,7 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
 
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return fail(std::string("invalid PNG image: ") + image.message);
-    const Status fits = check_image_dimensions(image.width, image.height);
+    const Status fits = admit_image(admit, image.width, image.height);
     if (!fits) return Failure{fits.error()};
     image.format = PNG_FORMAT_RGBA;
 
@@ -28,7 +28,7 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
     return decoded;
 }
 
-Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
     const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
     if (!handle) return fail("cannot start the JPEG decoder");
     // TurboJPEG takes a non-const pointer but only reads through it.
@@ -46,7 +46,7 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
         0)
         return failure();
     if (width <= 0 || height <= 0) return fail("invalid JPEG image: no pixels");
-    const Status fits = check_image_dimensions(width, height);
+    const Status fits = admit_image(admit, width, height);
     if (!fits) return Failure{fits.error()};
 
     RgbaImage decoded{width, height, {}};

@@ -109,9 +109,10 @@ std::optional<Dimensions> jpeg_dimensions(std::span<const std::uint8_t> bytes) {
 // The system's decoders may read every pixel as soon as they start (wine's PNG decoder does), so
 // the size the file claims is checked first, then the size the decoder found.
 Result<RgbaImage> decode(std::span<const std::uint8_t> bytes, const GUID& container,
-                         const std::string& kind, std::optional<Dimensions> claimed) {
+                         const std::string& kind, std::optional<Dimensions> claimed,
+                         const ImageAdmission& admit) {
     if (!claimed) return fail("invalid " + kind + " image: no readable header");
-    if (const Status fits = check_image_dimensions(claimed->width, claimed->height); !fits)
+    if (const Status fits = admit_image(admit, claimed->width, claimed->height); !fits)
         return Failure{fits.error()};
     const auto failure = [&](HRESULT result) {
         return fail("invalid " + kind + " image: the system's decoder failed with " +
@@ -147,8 +148,10 @@ Result<RgbaImage> decode(std::span<const std::uint8_t> bytes, const GUID& contai
     UINT height = 0;
     if (FAILED(result = frame->GetSize(&width, &height))) return failure(result);
     if (width == 0 || height == 0) return fail("invalid " + kind + " image: no pixels");
-    const Status fits = check_image_dimensions(width, height);
-    if (!fits) return Failure{fits.error()};
+    if (width != claimed->width || height != claimed->height) {
+        const Status fits = admit_image(admit, width, height);
+        if (!fits) return Failure{fits.error()};
+    }
 
     // Every converter WIC has reaches 32-bit BGRA with straight alpha; red and blue swap below.
     ComOwned<IWICFormatConverter> converter;
@@ -172,12 +175,12 @@ Result<RgbaImage> decode(std::span<const std::uint8_t> bytes, const GUID& contai
 
 }  // namespace
 
-Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
-    return decode(bytes, GUID_ContainerFormatPng, "PNG", png_dimensions(bytes));
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
+    return decode(bytes, GUID_ContainerFormatPng, "PNG", png_dimensions(bytes), admit);
 }
 
-Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
-    return decode(bytes, GUID_ContainerFormatJpeg, "JPEG", jpeg_dimensions(bytes));
+Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
+    return decode(bytes, GUID_ContainerFormatJpeg, "JPEG", jpeg_dimensions(bytes), admit);
 }
 
 }  // namespace velmora::shell

@@ -13,6 +13,17 @@ Result<Json> keep(CommandContext& context, Result<RgbaImage> image) {
     return Json(*rid);
 }
 
+Result<Json> keep_decoded(CommandContext& context, std::span<const std::uint8_t> bytes) {
+    Result<HeldImage> decoded =
+        decode_within_bound(context.resources(), context.webview_label(), bytes);
+    if (!decoded) return Failure{decoded.error()};
+    Result<std::uint32_t> rid = context.resources().add_reserved(
+        context.webview_label(), std::move(decoded->room),
+        std::make_shared<ImageResource>(std::move(decoded->image)));
+    if (!rid) return Failure{rid.error()};
+    return Json(*rid);
+}
+
 struct NewArgs {
     bridge::Bytes rgba;
     std::uint32_t width = 0;
@@ -32,7 +43,7 @@ struct FromBytesArgs {
 };
 
 Result<Json> from_bytes(CommandContext& context, FromBytesArgs args) {
-    return keep(context, decode_image(args.bytes));
+    return keep_decoded(context, args.bytes);
 }
 
 struct FromPathArgs {
@@ -43,7 +54,7 @@ struct FromPathArgs {
 Result<Json> from_path(CommandContext& context, FromPathArgs args) {
     Result<bridge::Bytes> bytes = read_image_file(args.path);
     if (!bytes) return Failure{bytes.error()};
-    return keep(context, decode_image(*bytes));
+    return keep_decoded(context, *bytes);
 }
 
 struct RidArgs {
@@ -81,30 +92,45 @@ Result<bridge::Bytes> as_bytes(const Json& value) {
     return bytes;
 }
 
-Result<std::shared_ptr<const RgbaImage>> image_argument(CommandContext& context,
-                                                        const Json& value) {
-    if (value.is_number_unsigned() || value.is_number_integer()) {
+bool names_held_image(const Json& value) {
+    return value.is_number_unsigned() || value.is_number_integer();
+}
+
+Result<HeldImage> decode_within_bound(ResourceTable& resources, const std::string& webview,
+                                      std::span<const std::uint8_t> bytes) {
+    // The room is taken before the pixels are allocated, so that decodes running side by side
+    // cannot pass the bound together; a decode that fails gives it back.
+    ResourceReservation room = resources.reserve(webview);
+    Result<RgbaImage> decoded =
+        decode_image(bytes, [&room](std::uint64_t width, std::uint64_t height) {
+            return room.resize(static_cast<std::size_t>(width * height * 4));
+        });
+    if (!decoded) return Failure{decoded.error()};
+    const Status fits = room.resize(decoded->rgba.size());
+    if (!fits) return Failure{fits.error()};
+    return HeldImage{std::make_shared<const RgbaImage>(std::move(*decoded)), std::move(room)};
+}
+
+Result<HeldImage> image_argument(ResourceTable& resources, const std::string& webview,
+                                 const Json& value) {
+    if (names_held_image(value)) {
         Result<std::uint32_t> rid = bridge::as_u32(value);
         if (!rid) return Failure{rid.error()};
-        auto image =
-            context.resources().get<ImageResource>(context.webview_label(), *rid, "an image");
+        auto image = resources.get<ImageResource>(webview, *rid, "an image");
         if (!image) return Failure{image.error()};
-        return (*image)->image();
+        return HeldImage{(*image)->image(), {}};
     }
-    Result<RgbaImage> decoded = fail("");
     if (value.is_string()) {
         Result<bridge::Bytes> bytes = read_image_file(value.get<std::string>());
         if (!bytes) return Failure{bytes.error()};
-        decoded = decode_image(*bytes);
-    } else if (value.is_array()) {
+        return decode_within_bound(resources, webview, *bytes);
+    }
+    if (value.is_array()) {
         Result<bridge::Bytes> bytes = as_bytes(value);
         if (!bytes) return Failure{bytes.error()};
-        decoded = decode_image(*bytes);
-    } else {
-        return bridge::type_mismatch(value, "an image: a resource id, a path or bytes");
+        return decode_within_bound(resources, webview, *bytes);
     }
-    if (!decoded) return Failure{decoded.error()};
-    return std::make_shared<const RgbaImage>(std::move(*decoded));
+    return bridge::type_mismatch(value, "an image: a resource id, a path or bytes");
 }
 
 CommandTable image_commands() {

@@ -26,7 +26,8 @@ std::uint32_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
 
 // A bitmap inside an icon: a BITMAPINFOHEADER, the colour table, the pixels (bottom row first,
 // rows padded to four bytes) and a one-bit transparency mask. Its height counts both.
-Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
+Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib,
+                                     const ImageAdmission& admit) {
     const auto invalid = [](const char* why) {
         return fail(std::string("invalid ICO image: ") + why);
     };
@@ -41,8 +42,8 @@ Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
     if (width <= 0 || double_height <= 0 || double_height % 2 != 0)
         return invalid("bad bitmap dimensions");
     const std::int32_t height = double_height / 2;
-    const Status fits = check_image_dimensions(static_cast<std::uint64_t>(width),
-                                               static_cast<std::uint64_t>(height));
+    const Status fits =
+        admit_image(admit, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
     if (!fits) return Failure{fits.error()};
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return invalid("unsupported bits per pixel");
@@ -105,7 +106,7 @@ Result<RgbaImage> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
 }
 
 // An icon file: the directory of its images, of which the largest is decoded.
-Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
     const auto invalid = [](const char* why) {
         return fail(std::string("invalid ICO image: ") + why);
     };
@@ -130,8 +131,8 @@ Result<RgbaImage> decode_ico(std::span<const std::uint8_t> bytes) {
     if (offset > bytes.size() || size > bytes.size() - offset)
         return invalid("image outside the file");
     const std::span<const std::uint8_t> image = bytes.subspan(offset, size);
-    if (starts_with(image, k_png_signature)) return decode_png(image);
-    return decode_icon_bitmap(image);
+    if (starts_with(image, k_png_signature)) return decode_png(image, admit);
+    return decode_icon_bitmap(image, admit);
 }
 
 }  // namespace
@@ -146,6 +147,12 @@ Status check_image_dimensions(std::uint64_t width, std::uint64_t height) {
     return Ok{};
 }
 
+Status admit_image(const ImageAdmission& admit, std::uint64_t width, std::uint64_t height) {
+    const Status fits = check_image_dimensions(width, height);
+    if (!fits || !admit) return fits;
+    return admit(width, height);
+}
+
 Result<RgbaImage> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width,
                                   std::uint64_t height) {
     const Status fits = check_image_dimensions(width, height);
@@ -157,12 +164,12 @@ Result<RgbaImage> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t 
     return RgbaImage{static_cast<int>(width), static_cast<int>(height), std::move(rgba)};
 }
 
-Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, const ImageAdmission& admit) {
     static constexpr std::array<std::uint8_t, 3> jpeg = {0xff, 0xd8, 0xff};
     static constexpr std::array<std::uint8_t, 4> ico = {0, 0, 1, 0};
-    if (starts_with(bytes, k_png_signature)) return decode_png(bytes);
-    if (starts_with(bytes, jpeg)) return decode_jpeg(bytes);
-    if (starts_with(bytes, ico)) return decode_ico(bytes);
+    if (starts_with(bytes, k_png_signature)) return decode_png(bytes, admit);
+    if (starts_with(bytes, jpeg)) return decode_jpeg(bytes, admit);
+    if (starts_with(bytes, ico)) return decode_ico(bytes, admit);
     return fail("unsupported image format: expected PNG, JPEG or ICO");
 }
 

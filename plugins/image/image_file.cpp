@@ -6,8 +6,10 @@
 #include "plugins/image/image_commands.hpp"
 
 #if defined(_WIN32)
-#include <cstdio>
-#include <filesystem>
+#include <windows.h>
+
+#include "support/os_error.hpp"
+#include "support/wide_text.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,10 +22,6 @@ namespace {
 // No image file this large decodes within the pixel limit anyway.
 constexpr std::size_t k_max_image_file_bytes = std::size_t{64} << 20;
 
-Failure os_failure(const std::string& what, int error) {
-    return fail(what + ": " + std::strerror(error) + " (os error " + std::to_string(error) + ")");
-}
-
 Failure too_large(const std::string& path) {
     return fail("the image file " + path + " is larger than " +
                 std::to_string(k_max_image_file_bytes >> 20) + " MiB");
@@ -35,30 +33,53 @@ Failure not_regular(const std::string& path) {
 
 #if defined(_WIN32)
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using File = std::unique_ptr<void, HandleCloser>;
 
-// A named pipe or a device is refused before it is opened; the path can name nothing else that
-// blocks.
+Failure system_failure(const std::string& what) {
+    return fail(what + ": " + windows_error_text(GetLastError()));
+}
+
+// Opened first and checked through the same handle, so that what is checked is what is read:
+// only a file on a disk. A named pipe, a console or another device could hold the worker, or
+// be read to the size limit. A folder opens (with backup semantics) only to be refused.
 Result<File> open_regular(const std::string& path, std::size_t& size) {
-    std::error_code error;
-    const auto status = std::filesystem::status(
-        std::filesystem::path(std::u8string(path.begin(), path.end())), error);
-    // A folder fails to open, as it always has.
-    if (!error && status.type() != std::filesystem::file_type::regular &&
-        status.type() != std::filesystem::file_type::directory)
-        return not_regular(path);
-    File file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return os_failure("cannot open the image file " + path, errno);
-    size = 0;
+    HANDLE opened = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return system_failure("cannot open the image file " + path);
+    File file(opened);
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(opened);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return system_failure("cannot read the image file " + path);
+    if (type != FILE_TYPE_DISK) return not_regular(path);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(opened, &information))
+        return system_failure("cannot read the image file " + path);
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return not_regular(path);
+    size = static_cast<std::size_t>(std::uint64_t{information.nFileSizeHigh} << 32 |
+                                    information.nFileSizeLow);
     return file;
 }
 
 long long read_some(const File& file, std::uint8_t* into, std::size_t capacity) {
-    const std::size_t got = std::fread(into, 1, capacity, file.get());
-    return got == 0 && std::ferror(file.get()) ? -1 : static_cast<long long>(got);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), into, static_cast<DWORD>(capacity), &got, nullptr)) return -1;
+    return got;
+}
+
+Failure read_failure(const std::string& path) {
+    return system_failure("cannot read the image file " + path);
 }
 
 #else
+
+Failure os_failure(const std::string& what, int error) {
+    return fail(what + ": " + std::strerror(error) + " (os error " + std::to_string(error) + ")");
+}
 
 // An open file descriptor, closed with its owner.
 class File {
@@ -101,6 +122,10 @@ long long read_some(const File& file, std::uint8_t* into, std::size_t capacity) 
     return got;
 }
 
+Failure read_failure(const std::string& path) {
+    return os_failure("cannot read the image file " + path, errno);
+}
+
 #endif
 
 }  // namespace
@@ -117,7 +142,7 @@ Result<bridge::Bytes> read_image_file(const std::string& path) {
     std::uint8_t chunk[65536];
     while (true) {
         const long long got = read_some(*file, chunk, sizeof chunk);
-        if (got < 0) return os_failure("cannot read the image file " + path, errno);
+        if (got < 0) return read_failure(path);
         if (got == 0) break;
         // The file may have grown since it was measured.
         if (bytes.size() + static_cast<std::size_t>(got) > k_max_image_file_bytes)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "plugins/image/image_commands.hpp"
 #include "plugins/menu/accelerator.hpp"
@@ -83,15 +84,43 @@ host::AboutInfo app_about(CommandContext& context) {
             manifest.packaging.copyright.value_or("")};
 }
 
+// Takes the icon `value` names, then runs `then` with it on the event loop and answers the call
+// with its result. A null value is no icon, and a rid is taken at once; the path or bytes of an
+// image file are read and decoded on a worker, so that a large or slow file never holds up the
+// loop.
+using WithIcon = std::function<Result<Json>(HeldImage)>;
+void with_icon(const std::shared_ptr<CommandContext>& context, Json value, WithIcon then) {
+    if (value.is_null()) return answer(context->responder(), then(HeldImage{}));
+    if (names_held_image(value)) {
+        Result<HeldImage> icon =
+            image_argument(context->resources(), context->webview_label(), value);
+        if (!icon) return context->responder().reject(icon.error());
+        return answer(context->responder(), then(std::move(*icon)));
+    }
+    context->workers().submit([context, value = std::move(value), then = std::move(then)] {
+        auto icon = std::make_shared<Result<HeldImage>>(
+            image_argument(context->resources(), context->webview_label(), value));
+        context->host().post([context, icon, then] {
+            if (!*icon) return context->responder().reject(icon->error());
+            answer(context->responder(), then(std::move(**icon)));
+        });
+    });
+}
+
+void set_icon_of(MenuObject& item, HeldImage icon) {
+    item.icon = std::move(icon.image);
+    item.icon_room = std::move(icon.room);
+}
+
 // ---- new and create_default ----
 
 struct NewArgs {
     std::string kind;
     Json options;
     std::optional<std::uint32_t> handler;
-    static constexpr auto keys = std::tuple{
-        field("kind", &NewArgs::kind, bridge::as_string), any_field("options", &NewArgs::options),
-        optional_field("handler", &NewArgs::handler, bridge::as_channel_id)};
+    static constexpr auto keys =
+        std::tuple{field("kind", &NewArgs::kind), any_field("options", &NewArgs::options),
+                   optional_field("handler", &NewArgs::handler, bridge::as_channel_id)};
 };
 
 Result<std::string> option_text(const Json& options, const char* key, bool required) {
@@ -113,36 +142,32 @@ Result<bool> option_flag(const Json& options, const char* key, bool fallback) {
     return options[key].get<bool>();
 }
 
-Result<Json> new_object(CommandContext& context, NewArgs args) {
-    const std::optional<MenuKind> kind = menu_kind(args.kind);
-    if (!kind) return fail("unknown menu item kind " + args.kind);
-    const Json options = args.options.is_null() ? Json::object() : args.options;
-    if (!options.is_object()) return bridge::type_mismatch(options, "menu item options");
-
+// The object the options describe, all but its icon and its handler.
+Result<Object> made_object(CommandContext& context, MenuKind kind, const Json& options) {
     Result<std::string> id = option_text(options, "id", false);
     if (!id) return Failure{id.error()};
     if (id->empty()) *id = next_item_id();
 
     Object object;
-    if (*kind == MenuKind::Predefined) {
+    if (kind == MenuKind::Predefined) {
         if (!options.contains("item")) return fail("a predefined menu item needs `item`");
         auto made = predefined_item(options["item"], *id, app_about(context));
         if (!made) return Failure{made.error()};
         object = *made;
     } else {
-        object = std::make_shared<MenuObject>(*kind, *id);
+        object = std::make_shared<MenuObject>(kind, *id);
     }
 
-    const bool has_text = *kind != MenuKind::Menu;
+    const bool has_text = kind != MenuKind::Menu;
     if (has_text) {
-        Result<std::string> text = option_text(options, "text", *kind != MenuKind::Predefined);
+        Result<std::string> text = option_text(options, "text", kind != MenuKind::Predefined);
         if (!text) return Failure{text.error()};
-        if (!text->empty() || *kind != MenuKind::Predefined) object->text = *text;
+        if (!text->empty() || kind != MenuKind::Predefined) object->text = *text;
     }
     Result<bool> enabled = option_flag(options, "enabled", true);
     if (!enabled) return Failure{enabled.error()};
     object->enabled = *enabled;
-    if (*kind == MenuKind::Check) {
+    if (kind == MenuKind::Check) {
         Result<bool> checked = option_flag(options, "checked", false);
         if (!checked) return Failure{checked.error()};
         object->checked = *checked;
@@ -154,19 +179,32 @@ Result<Json> new_object(CommandContext& context, NewArgs args) {
         if (!accelerator) return Failure{accelerator.error()};
         object->accelerator = *accelerator;
     }
-    if (options.contains("icon") && !options["icon"].is_null()) {
-        auto icon = image_argument(context, options["icon"]);
-        if (!icon) return Failure{icon.error()};
-        object->icon = *icon;
-    }
     if (options.contains("items")) {
         auto entries = references(context, options["items"]);
         if (!entries) return Failure{entries.error()};
         const Status placed = object->insert(*entries, 0);
         if (!placed) return Failure{placed.error()};
     }
-    if (args.handler) object->handler = context.channel(*args.handler);
-    return handle(context, object);
+    return object;
+}
+
+void new_object(std::shared_ptr<CommandContext> context, NewArgs args) {
+    const std::optional<MenuKind> kind = menu_kind(args.kind);
+    if (!kind) return context->responder().reject("unknown menu item kind " + args.kind);
+    const Json options = args.options.is_null() ? Json::object() : args.options;
+    if (!options.is_object())
+        return context->responder().reject(
+            bridge::type_mismatch(options, "menu item options").text);
+    Result<Object> object = made_object(*context, *kind, options);
+    if (!object) return context->responder().reject(object.error());
+    // The handler's channel is made last: one made for a call that then fails would end in the
+    // page.
+    with_icon(context, options.value("icon", Json()),
+              [context, object = *object, handler = args.handler](HeldImage icon) -> Result<Json> {
+                  set_icon_of(*object, std::move(icon));
+                  if (handler) object->handler = context->channel(*handler);
+                  return handle(*context, object);
+              });
 }
 
 Result<Json> create_default(CommandContext& context, NoArgs) {
@@ -199,9 +237,9 @@ struct ItemsArgs {
     std::uint32_t rid = 0;
     std::string kind;
     Json items;
-    static constexpr auto keys = std::tuple{field("rid", &ItemsArgs::rid, bridge::as_u32),
-                                            field("kind", &ItemsArgs::kind, bridge::as_string),
-                                            any_field("items", &ItemsArgs::items)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &ItemsArgs::rid), field("kind", &ItemsArgs::kind),
+                   any_field("items", &ItemsArgs::items)};
 };
 
 // A list of item references; a single reference is as good as a list of one.
@@ -229,9 +267,8 @@ struct InsertArgs {
     Json items;
     std::uint32_t position = 0;
     static constexpr auto keys = std::tuple{
-        field("rid", &InsertArgs::rid, bridge::as_u32),
-        field("kind", &InsertArgs::kind, bridge::as_string), any_field("items", &InsertArgs::items),
-        field("position", &InsertArgs::position, bridge::as_u32)};
+        field("rid", &InsertArgs::rid), field("kind", &InsertArgs::kind),
+        any_field("items", &InsertArgs::items), field("position", &InsertArgs::position)};
 };
 
 Result<Json> insert(CommandContext& context, InsertArgs args) {
@@ -250,9 +287,9 @@ struct RemoveArgs {
     std::uint32_t rid = 0;
     std::string kind;
     Json item;
-    static constexpr auto keys = std::tuple{field("rid", &RemoveArgs::rid, bridge::as_u32),
-                                            field("kind", &RemoveArgs::kind, bridge::as_string),
-                                            any_field("item", &RemoveArgs::item)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &RemoveArgs::rid), field("kind", &RemoveArgs::kind),
+                   any_field("item", &RemoveArgs::item)};
 };
 
 Result<Json> remove(CommandContext& context, RemoveArgs args) {
@@ -276,9 +313,8 @@ struct PositionArgs {
     std::string kind;
     std::uint32_t position = 0;
     static constexpr auto keys =
-        std::tuple{field("rid", &PositionArgs::rid, bridge::as_u32),
-                   field("kind", &PositionArgs::kind, bridge::as_string),
-                   field("position", &PositionArgs::position, bridge::as_u32)};
+        std::tuple{field("rid", &PositionArgs::rid), field("kind", &PositionArgs::kind),
+                   field("position", &PositionArgs::position)};
 };
 
 Result<Json> remove_at(CommandContext& context, PositionArgs args) {
@@ -296,8 +332,8 @@ Result<Json> remove_at(CommandContext& context, PositionArgs args) {
 struct RidKindArgs {
     std::uint32_t rid = 0;
     std::string kind;
-    static constexpr auto keys = std::tuple{field("rid", &RidKindArgs::rid, bridge::as_u32),
-                                            field("kind", &RidKindArgs::kind, bridge::as_string)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &RidKindArgs::rid), field("kind", &RidKindArgs::kind)};
 };
 
 Result<Json> items(CommandContext& context, RidKindArgs args) {
@@ -313,9 +349,8 @@ struct GetArgs {
     std::uint32_t rid = 0;
     std::string kind;
     std::string id;
-    static constexpr auto keys = std::tuple{field("rid", &GetArgs::rid, bridge::as_u32),
-                                            field("kind", &GetArgs::kind, bridge::as_string),
-                                            field("id", &GetArgs::id, bridge::as_string)};
+    static constexpr auto keys = std::tuple{
+        field("rid", &GetArgs::rid), field("kind", &GetArgs::kind), field("id", &GetArgs::id)};
 };
 
 Result<Json> get(CommandContext& context, GetArgs args) {
@@ -339,9 +374,8 @@ struct PopupArgs {
     std::optional<std::string> window;
     std::optional<Json> at;
     static constexpr auto keys =
-        std::tuple{field("rid", &PopupArgs::rid, bridge::as_u32),
-                   field("kind", &PopupArgs::kind, bridge::as_string),
-                   optional_field("window", &PopupArgs::window, bridge::as_string),
+        std::tuple{field("rid", &PopupArgs::rid), field("kind", &PopupArgs::kind),
+                   optional_field("window", &PopupArgs::window),
                    optional_field("at", &PopupArgs::at, bridge::as_object)};
 };
 
@@ -375,7 +409,7 @@ Result<Json> popup(CommandContext& context, PopupArgs args) {
 
 struct MenuRidArgs {
     std::uint32_t rid = 0;
-    static constexpr auto keys = std::tuple{field("rid", &MenuRidArgs::rid, bridge::as_u32)};
+    static constexpr auto keys = std::tuple{field("rid", &MenuRidArgs::rid)};
 };
 
 Json previous_handle(CommandContext& context, const Object& previous) {
@@ -393,9 +427,8 @@ Result<Json> set_as_app_menu(CommandContext& context, MenuRidArgs args) {
 struct WindowMenuArgs {
     std::uint32_t rid = 0;
     std::optional<std::string> window;
-    static constexpr auto keys =
-        std::tuple{field("rid", &WindowMenuArgs::rid, bridge::as_u32),
-                   optional_field("window", &WindowMenuArgs::window, bridge::as_string)};
+    static constexpr auto keys = std::tuple{field("rid", &WindowMenuArgs::rid),
+                                            optional_field("window", &WindowMenuArgs::window)};
 };
 
 Result<Json> set_as_window_menu(CommandContext& context, WindowMenuArgs args) {
@@ -433,9 +466,9 @@ struct SetTextArgs {
     std::uint32_t rid = 0;
     std::string kind;
     std::string text;
-    static constexpr auto keys = std::tuple{field("rid", &SetTextArgs::rid, bridge::as_u32),
-                                            field("kind", &SetTextArgs::kind, bridge::as_string),
-                                            field("text", &SetTextArgs::text, bridge::as_string)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &SetTextArgs::rid), field("kind", &SetTextArgs::kind),
+                   field("text", &SetTextArgs::text)};
 };
 
 Result<Json> set_text(CommandContext& context, SetTextArgs args) {
@@ -461,17 +494,17 @@ struct SetEnabledArgs {
     std::uint32_t rid = 0;
     std::string kind;
     bool value = false;
-    static constexpr auto keys = std::tuple{field("rid", &SetEnabledArgs::rid, bridge::as_u32),
-                                            field("kind", &SetEnabledArgs::kind, bridge::as_string),
-                                            field("enabled", &SetEnabledArgs::value, as_bool)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &SetEnabledArgs::rid), field("kind", &SetEnabledArgs::kind),
+                   field("enabled", &SetEnabledArgs::value, as_bool)};
 };
 struct SetCheckedArgs {
     std::uint32_t rid = 0;
     std::string kind;
     bool value = false;
-    static constexpr auto keys = std::tuple{field("rid", &SetCheckedArgs::rid, bridge::as_u32),
-                                            field("kind", &SetCheckedArgs::kind, bridge::as_string),
-                                            field("checked", &SetCheckedArgs::value, as_bool)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &SetCheckedArgs::rid), field("kind", &SetCheckedArgs::kind),
+                   field("checked", &SetCheckedArgs::value, as_bool)};
 };
 
 Result<Json> set_enabled(CommandContext& context, SetEnabledArgs args) {
@@ -501,9 +534,8 @@ struct AcceleratorArgs {
     std::string kind;
     std::optional<std::string> accelerator;
     static constexpr auto keys =
-        std::tuple{field("rid", &AcceleratorArgs::rid, bridge::as_u32),
-                   field("kind", &AcceleratorArgs::kind, bridge::as_string),
-                   optional_field("accelerator", &AcceleratorArgs::accelerator, bridge::as_string)};
+        std::tuple{field("rid", &AcceleratorArgs::rid), field("kind", &AcceleratorArgs::kind),
+                   optional_field("accelerator", &AcceleratorArgs::accelerator)};
 };
 
 Result<Json> set_accelerator(CommandContext& context, AcceleratorArgs args) {
@@ -526,30 +558,28 @@ struct IconArgs {
     std::uint32_t rid = 0;
     std::string kind;
     Json icon;
-    static constexpr auto keys = std::tuple{field("rid", &IconArgs::rid, bridge::as_u32),
-                                            field("kind", &IconArgs::kind, bridge::as_string),
-                                            any_field("icon", &IconArgs::icon)};
+    static constexpr auto keys =
+        std::tuple{field("rid", &IconArgs::rid), field("kind", &IconArgs::kind),
+                   any_field("icon", &IconArgs::icon)};
 };
 
-Result<Json> set_icon(CommandContext& context, IconArgs args) {
-    auto item = lookup_for(context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
+void set_icon(std::shared_ptr<CommandContext> context, IconArgs args) {
+    auto item = lookup_for(*context, args.rid, args.kind, {MenuKind::Icon, MenuKind::Submenu},
                            "have an icon");
-    if (!item) return Failure{item.error()};
-    if (args.icon.is_null()) {
-        (*item)->icon.reset();
-    } else {
-        auto icon = image_argument(context, args.icon);
-        if (!icon) return Failure{icon.error()};
-        (*item)->icon = *icon;
-    }
-    refresh(context);
-    return Json();
+    if (!item) return context->responder().reject(item.error());
+    with_icon(context, std::move(args.icon),
+              [context, item = *item](HeldImage icon) -> Result<Json> {
+                  set_icon_of(*item, std::move(icon));
+                  refresh(*context);
+                  return Json();
+              });
 }
 
 }  // namespace
 
 CommandTable menu_commands() {
-    // Menus are shown by the window system, so every command runs on the event loop.
+    // Menus are shown by the window system, so every command runs on the event loop; icons are
+    // decoded on a worker on the way.
     return {
         command<new_object>("new"),
         command<create_default>("create_default"),

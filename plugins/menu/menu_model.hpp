@@ -42,6 +42,8 @@ class MenuObject final : public Resource {
     bool checked = false;
     std::optional<host::Accelerator> accelerator;
     std::shared_ptr<const RgbaImage> icon;
+    // The icon's pixels in the document's bound, while the item holds an icon decoded for it.
+    ResourceReservation icon_room;
     // Predefined items: what the item does, or nothing where this desktop has no such item
     // (macOS's Hide, Hide Others, Show All, Services, Bring All to Front).
     std::optional<host::StandardItem> standard;

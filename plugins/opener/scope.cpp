@@ -27,12 +27,18 @@ bool matches_path(const ScopeEntry& entry, const std::string& path) {
 }
 
 // A control character (a NUL above all) may cut or change what the desktop launches, so what
-// passed the scope would not be what runs.
+// passed the scope would not be what runs: C0 and DEL, and the C1 controls U+0080 to U+009F,
+// which UTF-8 writes as C2 80 to C2 9F.
 bool has_control_character(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
 }
 
 bool has_control_character(std::string_view target, const std::optional<std::string>& with) {

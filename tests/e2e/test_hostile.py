@@ -391,12 +391,22 @@ addEventListener('load', async () => {{
 DOMAIN_PAGE = page("""
   let relaxed;
   try { document.domain = '127.0.0.1'; relaxed = 'set'; } catch (e) { relaxed = e.name; }
+  // The setter of a same-origin child's realm, applied to this document, and to the child's own.
+  const blank = document.createElement('iframe');
+  document.body.appendChild(blank);
+  let throughChild;
+  try {
+    Object.getOwnPropertyDescriptor(blank.contentWindow.Document.prototype, 'domain').set.call(document, '127.0.0.1');
+    throughChild = 'set';
+  } catch (e) { throughChild = e.name; }
+  let child;
+  try { blank.contentDocument.domain = '127.0.0.1'; child = 'set'; } catch (e) { child = e.name; }
   const frame = document.createElement('iframe');
   frame.src = FRAME_ADDRESS;
   document.body.appendChild(frame);
   const fromFrame = await bounded(new Promise((resolve) => addEventListener('message', (e) => resolve(e.data))), 20000);
   const greeting = await settle(shell.invoke('greet', {name: 'top'}));
-  report({relaxed, domain: document.domain, fromFrame, greeting});
+  report({relaxed, throughChild, child, domain: document.domain, fromFrame, greeting});
 """)
 DOMAIN_FRAME = """<!doctype html><script>
 const tries = {};
@@ -466,10 +476,27 @@ JPEG_PAGE = page(f"""
           last: outcomes[outcomes.length - 1]}});
 """)
 
+# Menu items whose icon is that JPEG, with a greeting asked for while their icons decode; the
+# order records the greeting and the icons made.
+ICON_CALLS = 5
+MENU_ICON_PAGE = page(f"""
+  const icon = JPEG_BYTES;
+  const order = [];
+  const items = [];
+  for (let i = 0; i < {ICON_CALLS}; i++)
+    items.push(bounded(settle(shell.invoke('plugin:menu|new', {{kind: 'Icon', options: {{text: `i${{i}}`, icon}}}})), 60000)
+      .then((outcome) => (outcome.ok && order.push('icon'), outcome)));
+  const greeting = await bounded(settle(shell.invoke('greet', {{name: 'meanwhile'}})), 10000);
+  order.push('greet');
+  const outcomes = await Promise.all(items);
+  report({{greeting, first: order[0], made: outcomes.filter((o) => Array.isArray(o.ok)).length,
+          refusals: [...new Set(outcomes.filter((o) => o.err).map((o) => o.err))]}});
+""")
+
 # Opener targets with a control character in them: the scope admits every http address, but
 # the desktop would launch something other than what was checked.
 CONTROL_TARGETS = ["http://x/\u0000--foo", "https://example.com/\n--new-window", "https://example.com/\u001b[2J",
-                   "https://example.com/\u007f"]
+                   "https://example.com/\u007f", "https://example.com/\u0085--x", "https://example.com/\u009b[2J"]
 CONTROL_TARGETS_PAGE = page(f"""
   const outcomes = [];
   for (const url of {json.dumps(CONTROL_TARGETS)})
@@ -702,9 +729,12 @@ class Hostile(DisplayTestCase):
             front, app = self.run_page({"/": DOMAIN_PAGE.replace("FRAME_ADDRESS", repr(frame))})
             result = front.report()
         self.assertNotIn("crash", result)
-        self.assertEqual(result["relaxed"], "SecurityError")
+        # Every frame's setter refuses: the top document's, a same-origin child's, whether used
+        # on its own document or on the top one, and the other port's frame's.
+        self.assertEqual((result["relaxed"], result["throughChild"], result["child"]),
+                         ("SecurityError",) * 3)
         self.assertEqual(result["domain"], "127.0.0.1")
-        self.assertEqual(result["fromFrame"], {"relaxed": "set", "parent": "SecurityError"})
+        self.assertEqual(result["fromFrame"], {"relaxed": "SecurityError", "parent": "SecurityError"})
         self.assertEqual(result["greeting"], {"ok": "Hello, top! You've been greeted from C++!"})
 
     def test_a_hundred_thousand_calls_at_once_each_settle_with_their_own_answer(self):
@@ -745,6 +775,20 @@ class Hostile(DisplayTestCase):
         # twenty decodes alone would hold 2.5 GiB.
         if "ASAN_OPTIONS" not in os.environ:
             self.assertLess(after - before, 768 * 1024, "resident memory grew past the bound")
+
+
+    def test_menu_icons_decode_off_the_loop_within_the_documents_bound(self):
+        jpeg = jpeg_claiming(8192, 4096)
+        front, app = self.run_page({"/": MENU_ICON_PAGE.replace("JPEG_BYTES", json.dumps(list(jpeg)))})
+        result = front.report(timeout=240)
+        self.assertNotIn("crash", result)
+        # Each decode takes hundreds of milliseconds; a greeting that waited for one came after
+        # an icon. (A refusal of the bound may come sooner, and does not count.)
+        self.assertEqual(result["greeting"], {"ok": "Hello, meanwhile! You've been greeted from C++!"})
+        self.assertEqual(result["first"], "greet", "the greeting waited for an icon's decode")
+        self.assertEqual(result["made"], 4, "four icons of 128 MiB fill the bound")
+        self.assertEqual(result["refusals"], [
+            "the resources of this document would hold more than the limit of 512 MiB; close some first"])
 
 
     def test_opener_targets_with_control_characters_are_refused(self):

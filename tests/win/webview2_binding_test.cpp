@@ -506,12 +506,25 @@ std::string sealed(const std::string& json) {
     return std::string(R"({"seal":")") + k_seal + "\"," + json.substr(1);
 }
 
+// Documents' names, as the key holder chooses them.
+constexpr const char* k_document_a = "0123456789abcdef0123456789abcdef";
+constexpr const char* k_document_b = "fedcba9876543210fedcba9876543210";
+
+// The key holder naming its document, and a message it posts from there.
+std::string named_by(const std::string& document) {
+    return sealed(R"({"document":")" + document + "\"}");
+}
+std::string message_of(const std::string& document, const std::string& escaped_text) {
+    return R"({"message":")" + escaped_text + R"(","document":")" + document + "\"}";
+}
+
 class WebViewBindingTest : public ::testing::Test {
   protected:
     WebViewBindingTest() {
         setup.message_seal = k_seal;
         setup.record.label = "main";
         setup.first_url = "http://127.0.0.1:47800/";
+        setup.every_frame_scripts = {"every_frame();"};
         setup.document_start_scripts = {"first();", "second();"};
         setup.bridge_world_scripts = {"key_holder();"};
     }
@@ -538,8 +551,8 @@ TEST_F(WebViewBindingTest, AttachingConfiguresTheWebViewAndNavigates) {
     ASSERT_TRUE(binding) << binding.error();
 
     // Every page script runs in each new document, the key holder before all others.
-    EXPECT_EQ(webview.scripts,
-              (std::vector<std::string>{"key_holder();", "first();", "second();"}));
+    EXPECT_EQ(webview.scripts, (std::vector<std::string>{"key_holder();", "every_frame();",
+                                                         "first();", "second();"}));
     ASSERT_EQ(webview.filters.size(), 1u);
     EXPECT_EQ(webview.filters[0].first, "http://ipc.localhost/*");
     EXPECT_EQ(webview.filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -749,9 +762,11 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     };
     auto binding = attach();
     ASSERT_TRUE(binding);
+    webview.content_loading->Invoke(&webview, nullptr);
 
     const std::pair<const char*, std::string> posts[] = {
-        {"http://127.0.0.1:47800/", R"({"message":"{\"cmd\":\"greet\"}"})"},
+        {"http://127.0.0.1:47800/", named_by(k_document_a)},
+        {"http://127.0.0.1:47800/", message_of(k_document_a, R"({\"cmd\":\"greet\"})")},
         {"http://127.0.0.1:47800/", sealed(R"({"bodyTickets":["a1","b2"]})")},
         // Not the channel script's shapes: nothing reaches the core.
         {"http://127.0.0.1:47800/", R"("bare text")"},
@@ -771,6 +786,38 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     EXPECT_EQ(messages,
               (std::vector<std::string>{R"(main|{"cmd":"greet"}|http://127.0.0.1:47800/)"}));
     EXPECT_EQ(tickets, (std::vector<std::vector<std::string>>{{"a1", "b2"}}));
+}
+
+// A message that a document posted before it went arrives after the next one began loading:
+// it never reaches the core, nor does anything not named by the document shown.
+TEST_F(WebViewBindingTest, OnlyTheShownDocumentsMessagesReachTheCore) {
+    std::vector<std::string> messages;
+    hooks.posted_message = [&](const std::string&, std::string message, std::string) {
+        messages.push_back(message);
+    };
+    auto binding = attach();
+    ASSERT_TRUE(binding);
+    const auto post = [&](const std::string& json) {
+        FakeMessageArgs args("http://127.0.0.1:47800/", json);
+        EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
+    };
+
+    webview.content_loading->Invoke(&webview, nullptr);
+    post(message_of(k_document_a, "before any name"));
+    post(named_by(k_document_a));
+    post(message_of(k_document_a, "a"));
+    post(R"({"message":"no name"})");
+    post(R"({"message":"short name","document":"0123"})");
+    // The page's code cannot name a document: it has no seal.
+    post(R"({"document":")" + std::string(k_document_b) + "\"}");
+    post(message_of(k_document_b, "unsealed name"));
+
+    webview.content_loading->Invoke(&webview, nullptr);
+    post(message_of(k_document_a, "late from a"));
+    post(named_by(k_document_b));
+    post(message_of(k_document_a, "later from a"));
+    post(message_of(k_document_b, "b"));
+    EXPECT_EQ(messages, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
@@ -982,8 +1029,8 @@ TEST_F(WebViewBindingTest, AnExitedBrowserProcessIsReplacedByANewEngineUntilItKe
     // The new engine is set up as the first was, and opens the document the old one showed.
     NextEngine next;
     engine_requests[0](next.engine());
-    EXPECT_EQ(next.webview.scripts,
-              (std::vector<std::string>{"key_holder();", "first();", "second();"}));
+    EXPECT_EQ(next.webview.scripts, (std::vector<std::string>{"key_holder();", "every_frame();",
+                                                              "first();", "second();"}));
     ASSERT_EQ(next.webview.filters.size(), 1u);
     EXPECT_EQ(next.webview.settings.values.size(), 6u);
     EXPECT_EQ(next.webview.navigated,

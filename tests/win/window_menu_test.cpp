@@ -1,7 +1,10 @@
 // Native menus on a real window of the backend (under wine and Xvfb): the menu bar the core
 // describes is the window's (GetMenu), and a command message, an accelerator key (in the
 // message loop or taken by the web view) or a pick in a popup activates its item.
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,7 +210,12 @@ class OneWindowHost final : public Host {
     WindowState* window_state = nullptr;
     std::vector<std::string> evaluated;
 
-    void post(std::function<void()> task) override { m_posted.push_back(std::move(task)); }
+    // Workers answer through the loop too, so posting is safe from any thread.
+    void post(std::function<void()> task) override {
+        const std::scoped_lock lock(m_mutex);
+        m_posted.push_back(std::move(task));
+        m_woken.notify_all();
+    }
     Status create_window(const WindowSetup&, WebViewHooks) override {
         return fail("no windows are made here");
     }
@@ -231,17 +239,36 @@ class OneWindowHost final : public Host {
         return 0;
     }
     void run_posted() {
-        while (!m_posted.empty()) {
-            auto task = std::move(m_posted.front());
-            m_posted.pop_front();
+        while (true) {
+            std::function<void()> task;
+            {
+                const std::scoped_lock lock(m_mutex);
+                if (m_posted.empty()) return;
+                task = std::move(m_posted.front());
+                m_posted.pop_front();
+            }
             task();
         }
+    }
+    // Runs posted tasks until `done()` holds after one of them; false when `timeout` passed first.
+    bool run_posted_until(const std::function<bool()>& done, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            std::unique_lock lock(m_mutex);
+            if (!m_woken.wait_until(lock, deadline, [&] { return !m_posted.empty(); }))
+                return false;
+            lock.unlock();
+            run_posted();
+        }
+        return true;
     }
 
   private:
     WindowState* find(const std::string& label) const {
         return window_state && window_state->label == label ? window_state : nullptr;
     }
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
     std::deque<std::function<void()>> m_posted;
     Win32Desktop m_desktop;
     Win32Menus m_menus{[this](const std::string& label) { return find(label); }};

@@ -758,7 +758,7 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
 // `holder` stands in for the key holder; `controller` is the service worker that controls the
 // document, whose fetch event then sees each request the document makes (`workerSaw`).
 function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), frame = false, drop = true, controller = null }) {
-  const page = { fetches: [], probes: [], posted: [], tickets: [], warnings: [], drags: [], forged: [], workerSaw: [], pixelRatio: 1 }
+  const page = { fetches: [], probes: [], posted: [], postedFrom: [], documents: [], tickets: [], warnings: [], drags: [], forged: [], workerSaw: [], pixelRatio: 1 }
   const listeners = []
   class PageEventTarget {
     addEventListener(type, listener, options) {
@@ -944,13 +944,16 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
     chrome: {
       webview: {
         // The engine writes the message as JSON, with the window's original JSON. As on the
-        // native side, tickets and drags count only under the seal; others are kept apart.
+        // native side, tickets, drags and documents' names count only under the seal; others
+        // are kept apart.
         postMessage: (message) => {
           const { seal, ...copy } = JSON.parse(engineStringify(message))
-          if ((copy.bodyTickets || copy.fileDrag) && seal !== SEAL) page.forged.push(copy)
+          const naming = copy.message === undefined && copy.document !== undefined
+          if ((copy.bodyTickets || copy.fileDrag || naming) && seal !== SEAL) page.forged.push(copy)
           else if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
           else if (copy.fileDrag) page.drags.push(copy)
-          else page.posted.push(copy.message)
+          else if (naming) page.documents.push(copy.document)
+          else page.posted.push(copy.message), page.postedFrom.push(copy.document)
         },
         // The objects go over as they are, beside the message.
         postMessageWithAdditionalObjects: (message, objects) => {
@@ -1021,6 +1024,11 @@ test('in WebView2\'s one world the key holder sends calls over both transports',
   assert.equal(await first, 'Hi')
   refused.run(`window.ipc.postMessage('hello')`)
   assert.equal(refused.posted[1], 'hello')
+  // The document named itself once, under the seal, and every message carries that name.
+  assert.equal(refused.documents.length, 1)
+  assert.match(refused.documents[0], /^[0-9a-f]{32}$/)
+  assert.deepEqual(refused.postedFrom, [refused.documents[0], refused.documents[0]])
+  assert.notEqual(page.documents[0], refused.documents[0])
 })
 
 test('in a WebView2 frame, where no key holder answers, a call fails at once', async () => {

@@ -53,6 +53,17 @@ TEST(OpenerScope, AddressesAgainstTheCompiledScope) {
          "Not allowed to open url https://example.com/\x1b[2J"},
         {"https://example.com/\x7f", std::nullopt,
          "Not allowed to open url https://example.com/\x7f"},
+        // The C1 controls in UTF-8, at both ends and NEL and CSI between; the letters and the
+        // no-break space just past them are admitted.
+        {"https://example.com/\xc2\x80", std::nullopt,
+         "Not allowed to open url https://example.com/\xc2\x80"},
+        {"https://example.com/\xc2\x85--x", std::nullopt,
+         "Not allowed to open url https://example.com/\xc2\x85--x"},
+        {"https://example.com/\xc2\x9b[2J", std::nullopt,
+         "Not allowed to open url https://example.com/\xc2\x9b[2J"},
+        {"https://example.com/\xc2\x9f", std::nullopt,
+         "Not allowed to open url https://example.com/\xc2\x9f"},
+        {"https://example.com/caf\xc3\xa9/\xc2\xa0", std::nullopt, ""},
     };
     const Scope scope = compiled_scope();
     for (const Case& c : cases) {
@@ -97,6 +108,8 @@ TEST(OpenerScope, PathsNeedAPathEntryAndAnAdmittedProgram) {
               std::string("Not allowed to open path /home/a/x\0y", 36));
     EXPECT_EQ(check_path(scope, "/home/a/notes.txt", std::string("gedit\0-x", 8)).error(),
               std::string("Not allowed to open path /home/a/notes.txt with gedit\0-x", 56));
+    EXPECT_EQ(check_path(scope, "/home/a/x\xc2\x85y", std::nullopt).error(),
+              "Not allowed to open path /home/a/x\xc2\x85y");
 }
 
 TEST(OpenerScope, UnreadableEntriesAreRefused) {

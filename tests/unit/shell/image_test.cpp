@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,9 @@
 #include "tests/unit/shell/image_fixtures.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/support/scratch_directory.hpp"
+#ifdef _WIN32
+#include "support/wide_text.hpp"
+#endif
 
 namespace velmora::shell {
 namespace {
@@ -194,6 +200,35 @@ TEST(ImageDecoder, HostileFilesFailWithATextAndNeverAllocateTheirClaims) {
     }
 }
 
+// Every decoder says what it is about to allocate before it does, and stops when refused.
+TEST(ImageDecoder, AsksForThePixelsRoomBeforeAllocatingThem) {
+    const Bytes bgra(16, 7);
+    const Bytes mask32(8, 0);
+    const struct {
+        const char* name;
+        Bytes file;
+        std::uint64_t width;
+        std::uint64_t height;
+    } cases[] = {
+        {"png", png_of(k_pixels), 3, 2},
+        {"jpeg", jpeg_16x8(), 16, 8},
+        {"png in an icon", ico_of({{3, png_of(k_pixels)}}), 3, 2},
+        {"bitmap in an icon", ico_of({{2, bitmap_of(2, 2, 32, bgra, {}, mask32)}}), 2, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
+        const auto refused = decode_image(c.file, [&](std::uint64_t width, std::uint64_t height) {
+            asked.emplace_back(width, height);
+            return Status(fail("no room"));
+        });
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.error(), "no room") << c.name;
+        EXPECT_EQ(asked, (decltype(asked){{c.width, c.height}})) << c.name;
+        EXPECT_TRUE(decode_image(c.file, [](std::uint64_t, std::uint64_t) { return Status(Ok{}); }))
+            << c.name;
+    }
+}
+
 TEST(ImageDecoder, RawPixelsMustMatchTheirDimensions) {
     EXPECT_TRUE(image_from_rgba(Bytes(24), 3, 2).ok());
     const std::tuple<std::size_t, std::uint64_t, std::uint64_t, const char*> cases[] = {
@@ -292,6 +327,33 @@ TEST_F(ImageCommands, FailuresReachThePageAsTexts) {
 }
 #endif
 
+#ifdef _WIN32
+// Only a file on a disk is read: a named pipe nobody writes to would hold the worker for good.
+TEST_F(ImageCommands, OnWindowsOnlyAFileOnADiskIsRead) {
+    const std::string pipe_name =
+        R"(\\.\pipe\velmora-image-test-)" + std::to_string(GetCurrentProcessId());
+    const std::unique_ptr<void, decltype(&CloseHandle)> pipe(
+        CreateNamedPipeW(to_wide(pipe_name).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0,
+                         nullptr),
+        CloseHandle);
+    ASSERT_NE(pipe.get(), INVALID_HANDLE_VALUE);
+    const velmora::testing::ScratchDirectory scratch("image-folder-");
+    const std::string folder = scratch.path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe_name, "the image file " + pipe_name + " is not a regular file"},
+        {folder, "the image file " + folder + " is not a regular file"},
+        {"NUL", "the image file NUL is not a regular file"},
+        {folder + "\\missing.png", "cannot open the image file " + folder + "\\missing.png: "},
+    };
+    for (const auto& [path, text] : cases) {
+        const Answer answer = call("image", "from_path", {{"path", path}});
+        EXPECT_FALSE(answer.ok) << path;
+        EXPECT_TRUE(answer.json.is_string() && answer.json.get<std::string>().starts_with(text))
+            << path << ": " << answer.json;
+    }
+}
+#endif
+
 TEST_F(ImageCommands, ResourcesBelongToTheirWebViewAndCloseOnce) {
     const Json rid = call("image", "new", {{"rgba", Bytes(4)}, {"width", 1}, {"height", 1}}).json;
 
@@ -312,6 +374,35 @@ TEST_F(ImageCommands, ResourcesBelongToTheirWebViewAndCloseOnce) {
     EXPECT_FALSE(call("image", "size", {{"rid", kept}}).ok);
     const Json fresh = call("image", "new", {{"rgba", Bytes(4)}, {"width", 1}, {"height", 1}}).json;
     EXPECT_GT(fresh.get<std::uint32_t>(), kept.get<std::uint32_t>());
+}
+
+// A decode takes room in the document's bound for what the header claims before it decodes, so
+// that decodes side by side cannot pass the bound together, and gives it back when it fails.
+TEST_F(ImageCommands, DecodesTakeTheirRoomBeforeDecodingAndGiveItBackOnFailure) {
+    const std::string limit_text =
+        "the resources of this document would hold more than the limit of 512 MiB; close some "
+        "first";
+    const Bytes claims_64x64 = png_claiming(64, 64);  // holds 3 x 2 pixels
+    constexpr std::size_t claimed = 64 * 64 * 4;
+    ResourceReservation rest = shell.resources.reserve("main");
+
+    ASSERT_TRUE(rest.resize(k_max_document_resource_bytes - claimed + 1));
+    EXPECT_EQ(call("image", "from_bytes", {{"bytes", claims_64x64}}).json, limit_text)
+        << "refused before its pixels were decoded";
+
+    ASSERT_TRUE(rest.resize(k_max_document_resource_bytes - claimed));
+    const Answer broken = call("image", "from_bytes", {{"bytes", claims_64x64}});
+    EXPECT_FALSE(broken.ok);
+    EXPECT_NE(broken.json, limit_text) << "the claim fits; the decode itself fails";
+    EXPECT_TRUE(rest.resize(k_max_document_resource_bytes)) << "the failed decode kept its room";
+
+    // A decode that succeeds passes its room on to its image, which holds it until closed.
+    ASSERT_TRUE(rest.resize(k_max_document_resource_bytes - k_pixels.rgba.size()));
+    const Answer made = call("image", "from_bytes", {{"bytes", png_of(k_pixels)}});
+    ASSERT_TRUE(made.ok) << made.json;
+    EXPECT_FALSE(rest.resize(k_max_document_resource_bytes - k_pixels.rgba.size() + 1));
+    EXPECT_TRUE(call("resources", "close", {{"rid", made.json}}).ok);
+    EXPECT_TRUE(rest.resize(k_max_document_resource_bytes));
 }
 
 // Stands for a decoded image without taking its memory.

@@ -2,6 +2,10 @@
 // a backend that records the menu bars and popups it is asked to show.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <future>
+#include <memory>
+
 #include "plugins/image/image_commands.hpp"
 #include "plugins/menu/accelerator.hpp"
 #include "plugins/menu/menu_commands.hpp"
@@ -9,7 +13,9 @@
 #include "plugins/window/window_commands.hpp"
 #include "shell/command_table.hpp"
 #include "tests/unit/shell/fake_window.hpp"
+#include "tests/unit/shell/image_fixtures.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
+#include "tests/unit/support/scratch_directory.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -198,6 +204,12 @@ TEST_F(MenuCommands, WrongRequestsFailWithATextAndChangeNothing) {
         {"new",
          {{"kind", "Icon"}, {"options", {{"text", "X"}, {"icon", 99999}}}},
          "resource id 99999 not found"},
+        {"new",
+         {{"kind", "Icon"}, {"options", {{"text", "X"}, {"icon", {1, 2, 3}}}}},
+         "unsupported image format: expected PNG, JPEG or ICO"},
+        {"set_icon",
+         {{"rid", inner[0]}, {"kind", "Submenu"}, {"icon", {0, 0, 1, 0}}},
+         "invalid ICO image: directory cut short"},
         {"append",
          {{"rid", inner[0]}, {"kind", "Submenu"}, {"items", {ref(outer, "Submenu")}}},
          "a submenu cannot be placed inside itself"},
@@ -232,6 +244,64 @@ TEST_F(MenuCommands, WrongRequestsFailWithATextAndChangeNothing) {
     }
     EXPECT_EQ(call("items", {{"rid", inner[0]}, {"kind", "Submenu"}}).second, Json::array());
     EXPECT_TRUE(shell.host.menus_double.bars.empty());
+}
+
+// Icons given as files are decoded on a worker, and their pixels count within the document's
+// bound for as long as an item holds them.
+TEST_F(MenuCommands, IconFilesAreDecodedOffTheLoopWithinTheDocumentsBound) {
+    const RgbaImage pixels{2, 2, std::vector<std::uint8_t>(16, 200)};
+    const std::vector<std::uint8_t> png = testing::png_of(pixels);
+    const velmora::testing::ScratchDirectory scratch("menu-icon-");
+    std::ofstream(scratch / "icon.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    // With every worker held, the call leaves the loop unanswered: its icon waits for a worker.
+    std::promise<void> held;
+    const std::shared_future<void> gate = held.get_future().share();
+    const auto release = [](std::promise<void>* promise) { promise->set_value(); };
+    std::unique_ptr<std::promise<void>, decltype(release)> workers_held(&held, release);
+    for (int i = 0; i < testing::ShellFixture::k_workers; ++i)
+        shell.workers.submit([gate] { gate.wait(); });
+    const auto pending = shell.start_call(
+        menus, "plugin:menu|new",
+        {{"kind", "Icon"}, {"options", {{"id", "photo"}, {"text", "Photo"}, {"icon", png}}}});
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(shell.host.posted(), 0u) << "answered on the loop: the icon was decoded there";
+    workers_held.reset();
+    const auto reply = shell.wait_for(pending);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->kind, bridge::Reply::Kind::JsonSuccess) << reply->json;
+    const Json photo = Json::parse(reply->json);
+    const Json more = make("Submenu", {{"text", "More"}, {"items", {ref(photo, "Icon")}}});
+    const Json menu = make("Menu", {{"items", {ref(more, "Submenu")}}});
+    ASSERT_TRUE(call("set_as_window_menu", {{"rid", menu[0]}}).first);
+    ASSERT_TRUE(bar().at(0).children.at(0).icon);
+    EXPECT_EQ(bar()[0].children[0].icon->rgba, pixels.rgba);
+
+    const Json submenu_icon = {{"rid", more[0]}, {"kind", "Submenu"}};
+    Json by_path = submenu_icon;
+    by_path["icon"] = (scratch / "icon.png").string();
+    EXPECT_TRUE(call("set_icon", by_path).first);
+    ASSERT_TRUE(bar().at(0).icon);
+    EXPECT_EQ(bar()[0].icon->width, 2);
+
+    // Two icons of 16 bytes are held: the bound has no room for the rest of it.
+    ResourceReservation rest = shell.resources.reserve("main");
+    EXPECT_FALSE(rest.resize(k_max_document_resource_bytes - 16));
+    Json none = submenu_icon;
+    none["icon"] = nullptr;
+    EXPECT_TRUE(call("set_icon", none).first);
+    ASSERT_TRUE(rest.resize(k_max_document_resource_bytes - 16));
+
+    // Now the bound is full but for one icon's room, and the next icon fails with its text.
+    const auto [made, refused] =
+        call("new", {{"kind", "Icon"}, {"options", {{"text", "Again"}, {"icon", png}}}});
+    EXPECT_FALSE(made);
+    EXPECT_EQ(refused,
+              "the resources of this document would hold more than the limit of 512 MiB; close "
+              "some first");
+    EXPECT_FALSE(call("set_icon", by_path).first);
+    EXPECT_EQ(bar()[0].icon, nullptr) << "a failed icon leaves the item as it was";
 }
 
 TEST_F(MenuCommands, PopupsGoWhereThePageSays) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "bridge/channel_data.hpp"
@@ -32,7 +30,8 @@ template <class HostType>
 struct ShellOver {
     HostType host;
     std::unique_ptr<manifest::PermissionGate> gate = compiled_gate();
-    support::WorkerPool workers{2};
+    static constexpr int k_workers = 2;
+    support::WorkerPool workers{k_workers};
     PageDelivery delivery{host};
     Events events{delivery};
     bridge::ChannelDataQueue channel_data;
@@ -61,35 +60,35 @@ struct ShellOver {
         return outcome;
     }
 
-    // Runs one call and waits, bounded, for its reply, which may come from a worker.
-    std::optional<bridge::Reply> call_and_wait(const bridge::CommandHandler& handler,
-                                               std::string command, bridge::Json args,
-                                               std::string webview = "main") {
-        auto state = std::make_shared<Waiting>();
+    // Starts one call; its reply lands in the answer through the event loop, as replies reach
+    // a page. Null when nothing took the call.
+    using Answer = std::shared_ptr<std::optional<bridge::Reply>>;
+    Answer start_call(const bridge::CommandHandler& handler, std::string command, bridge::Json args,
+                      std::string webview = "main") {
+        auto answered = std::make_shared<std::optional<bridge::Reply>>();
         bridge::Invocation invocation;
         invocation.request.command = std::move(command);
         invocation.request.body = std::move(args);
         invocation.request.webview_label = std::move(webview);
-        invocation.responder = bridge::Responder([state](bridge::Reply reply) {
-            const std::scoped_lock lock(state->mutex);
-            state->reply = std::move(reply);
-            state->answered.notify_all();
+        invocation.responder = bridge::Responder([this, answered](bridge::Reply reply) {
+            host.post([answered, reply = std::move(reply)] { *answered = reply; });
         });
-        if (!handler(invocation)) return std::nullopt;
-        std::unique_lock lock(state->mutex);
-        state->answered.wait_for(lock, std::chrono::seconds(30),
-                                 [&] { return state->reply.has_value(); });
-        return state->reply;
+        if (!handler(invocation)) return nullptr;
+        return answered;
     }
-
-  private:
-    struct Waiting {
-        std::mutex mutex;
-        std::condition_variable answered;
-        std::optional<bridge::Reply> reply;
-    };
-
-  public:
+    // Runs the event loop's tasks until the call is answered, bounded.
+    std::optional<bridge::Reply> wait_for(const Answer& answer) {
+        if (!answer) return std::nullopt;
+        host.run_posted_until([&] { return answer->has_value(); }, std::chrono::seconds(30));
+        return *answer;
+    }
+    // Runs one call and waits for its reply, which may come from a worker.
+    std::optional<bridge::Reply> call_and_wait(const bridge::CommandHandler& handler,
+                                               std::string command, bridge::Json args,
+                                               std::string webview = "main") {
+        return wait_for(
+            start_call(handler, std::move(command), std::move(args), std::move(webview)));
+    }
 };
 
 using ShellFixture = ShellOver<FakeHost>;
