@@ -5,6 +5,11 @@ import assert from 'node:assert/strict'
 import vm from 'node:vm'
 import { readFileSync } from 'node:fs'
 
+import { fileURLToPath } from 'node:url'
+
+import { pageApiBundle } from '../../../bridge/scripts/page_api_bundle.mjs'
+
+const root = fileURLToPath(new URL('../../../', import.meta.url))
 const source = (path) => readFileSync(new URL(`../../../${path}`, import.meta.url), 'utf8')
 
 function makePage(answers = {}) {
@@ -49,7 +54,7 @@ function makePage(answers = {}) {
   }
   vm.createContext(context)
   vm.runInContext('var window = globalThis', context)
-  vm.runInContext(source('bridge/scripts/page_api.js'), context)
+  vm.runInContext(pageApiBundle(root), context)
   vm.runInContext(source('plugins/opener/scripts/page_api.js'), context)
   page.api = context.__SHELL__
   page.last = () => page.calls[page.calls.length - 1]
