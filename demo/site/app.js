@@ -2,7 +2,8 @@
 // the answer or the failure's text. Panels run independently, so one failure stops no other.
 'use strict'
 
-// Checked against the page API's declarations (bridge/scripts/page_api.d.ts) by the test suite.
+// Checked against the page API's declarations (bridge/scripts/page_api.d.ts and the plugins') by
+// the test suite.
 const api = window.__SHELL__
 /** @type {(id: string) => any} */
 const $ = (id) => document.getElementById(id)

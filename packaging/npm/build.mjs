@@ -7,7 +7,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 
-import { pageApiBundle } from '../../bridge/scripts/page_api_bundle.mjs'
+import { pageApiBundle, pageApiDeclarations } from '../../bridge/scripts/page_api_bundle.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const root = join(here, '..', '..')
@@ -21,7 +21,7 @@ for (const name of ['table', 'out']) {
 }
 
 const table = JSON.parse(readFileSync(args.table, 'utf8'))
-const declarations = readFileSync(join(root, 'bridge/scripts/page_api.d.ts'), 'utf8')
+const declarations = pageApiDeclarations(root)
 
 // The page API's modules, as `interface Api` lists them: [name, interface].
 function apiModules(text) {

@@ -112,10 +112,10 @@ function instanceOf(name) {
 const declarationsPath = join(packageDir, 'global.d.ts')
 const text = readFileSync(declarationsPath, 'utf8')
 const source = ts.createSourceFile(declarationsPath, text, ts.ScriptTarget.ES2022, true)
-const namespace = source.statements.find(
-  (s) => ts.isModuleDeclaration(s) && s.name.text === 'ShellApi'
-)
-const declared = namespace.body.statements
+// The namespace is declared once by the shell and once more by each plugin's declarations.
+const declared = source.statements
+  .filter((s) => ts.isModuleDeclaration(s) && s.name.text === 'ShellApi')
+  .flatMap((namespace) => namespace.body.statements)
 const named = (kind) => new Map(declared.filter(kind).map((d) => [d.name.text, d]))
 const classes = named(ts.isClassDeclaration)
 const interfaces = new Map()

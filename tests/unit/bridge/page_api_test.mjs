@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs'
 
 import { fileURLToPath } from 'node:url'
 
-import { pageApiBundle } from '../../../bridge/scripts/page_api_bundle.mjs'
+import { pageApiBundle, pageApiDeclarations } from '../../../bridge/scripts/page_api_bundle.mjs'
 
 const root = fileURLToPath(new URL('../../../', import.meta.url))
 const source = (path) => readFileSync(new URL(`../../../${path}`, import.meta.url), 'utf8')
@@ -285,7 +285,7 @@ test('a new window emits created or error to its own listeners', async () => {
 })
 
 test('every member of every module is declared in the TypeScript declarations', () => {
-  const declarations = source('bridge/scripts/page_api.d.ts')
+  const declarations = pageApiDeclarations(root)
   const { api } = makePage()
   for (const [name, module] of Object.entries(api)) {
     const interfaceName = `${name.charAt(0).toUpperCase()}${name.slice(1)}Module`
