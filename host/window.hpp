@@ -29,6 +29,33 @@ struct Monitor {
     double scale_factor = 1.0;
 };
 
+// What a window is at one moment.
+struct WindowSnapshot {
+    // The content area (what the web view covers).
+    PhysicalSize inner_size;
+    // The window with its frame.
+    PhysicalSize outer_size;
+    PhysicalPosition inner_position;
+    PhysicalPosition outer_position;
+    double scale_factor = 1.0;
+    bool focused = false;
+    Theme theme = Theme::Light;
+    std::string title;
+
+    // State as the window manager reports it.
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool visible = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool maximizable = false;
+    bool minimizable = false;
+    bool closable = false;
+    bool enabled = false;
+    bool always_on_top = false;
+};
+
 // Operations on one window; event-loop thread only. A Window pointer is valid until the window
 // is destroyed, so callers ask the host for it again instead of keeping it.
 class Window {
@@ -36,29 +63,7 @@ class Window {
     virtual ~Window() = default;
 
     virtual const std::string& label() const = 0;
-    // The content area (what the web view covers).
-    virtual PhysicalSize inner_size() const = 0;
-    // The window with its frame.
-    virtual PhysicalSize outer_size() const = 0;
-    virtual PhysicalPosition inner_position() const = 0;
-    virtual PhysicalPosition outer_position() const = 0;
-    virtual double scale_factor() const = 0;
-    virtual bool is_focused() const = 0;
-    virtual Theme theme() const = 0;
-    virtual std::string title() const = 0;
-
-    // State as the window manager reports it.
-    virtual bool is_maximized() const = 0;
-    virtual bool is_minimized() const = 0;
-    virtual bool is_fullscreen() const = 0;
-    virtual bool is_visible() const = 0;
-    virtual bool is_decorated() const = 0;
-    virtual bool is_resizable() const = 0;
-    virtual bool is_maximizable() const = 0;
-    virtual bool is_minimizable() const = 0;
-    virtual bool is_closable() const = 0;
-    virtual bool is_enabled() const = 0;
-    virtual bool is_always_on_top() const = 0;
+    virtual WindowSnapshot snapshot() const = 0;
 
     // The monitors of the window's display, the one holding most of the window, and the one
     // the desktop calls primary (none when it names none).
@@ -68,7 +73,6 @@ class Window {
     // The pointer's position on the window's display, physical pixels.
     virtual PhysicalPosition cursor_position() const = 0;
 
-    virtual void set_inner_size(PhysicalSize size) = 0;
     // Maximizes a window that is not, restores one that is.
     virtual void toggle_maximize() = 0;
     // Asks to close the window as the user's close button does: the page may hold it back.

@@ -1,18 +1,14 @@
 // What the core can ask of a window: its geometry, focus and theme, and closing it. GTK works in
 // logical pixels; the core sees physical ones.
-#include <cmath>
 
 #include "host/gtk/gtk_host.hpp"
+#include "host/window_snapshot.hpp"
 
 namespace velmora::host::gtk {
 namespace {
 
 int to_physical(int logical, int scale) {
     return logical * scale;
-}
-
-int to_logical(int physical, int scale) {
-    return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
 }
 
 GdkRectangle frame_extents(GtkWindow* window) {
@@ -62,6 +58,10 @@ WindowState::~WindowState() {
 
 const std::string& NativeWindow::label() const {
     return m_state.label;
+}
+
+WindowSnapshot NativeWindow::snapshot() const {
+    return read_snapshot(*this);
 }
 
 double NativeWindow::scale_factor() const {
@@ -200,12 +200,6 @@ void NativeWindow::toggle_maximize() {
     } else {
         gtk_window_maximize(m_state.window);
     }
-}
-
-void NativeWindow::set_inner_size(PhysicalSize size) {
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_state.window));
-    gtk_window_resize(m_state.window, to_logical(size.width, scale),
-                      to_logical(size.height, scale));
 }
 
 void NativeWindow::close() {

@@ -29,31 +29,35 @@ class NativeWindow final : public host::Window {
     explicit NativeWindow(WindowState& state) : m_state(state) {}
 
     const std::string& label() const override;
-    PhysicalSize inner_size() const override;
-    PhysicalSize outer_size() const override;
-    PhysicalPosition inner_position() const override;
-    PhysicalPosition outer_position() const override;
-    double scale_factor() const override;
-    bool is_focused() const override;
-    Theme theme() const override;
-    std::string title() const override;
-    bool is_maximized() const override;
-    bool is_minimized() const override;
-    bool is_fullscreen() const override;
-    bool is_visible() const override;
-    bool is_decorated() const override;
-    bool is_resizable() const override;
-    bool is_maximizable() const override;
-    bool is_minimizable() const override;
-    bool is_closable() const override;
-    bool is_enabled() const override;
-    bool is_always_on_top() const override;
+    WindowSnapshot snapshot() const override;
+
+    // What a snapshot holds, one by one.
+    PhysicalSize inner_size() const;
+    PhysicalSize outer_size() const;
+    PhysicalPosition inner_position() const;
+    PhysicalPosition outer_position() const;
+    double scale_factor() const;
+    bool is_focused() const;
+    Theme theme() const;
+    std::string title() const;
+    bool is_maximized() const;
+    bool is_minimized() const;
+    bool is_fullscreen() const;
+    bool is_visible() const;
+    bool is_decorated() const;
+    bool is_resizable() const;
+    bool is_maximizable() const;
+    bool is_minimizable() const;
+    bool is_closable() const;
+    bool is_enabled() const;
+    bool is_always_on_top() const;
     std::vector<Monitor> monitors() const override;
     std::optional<Monitor> current_monitor() const override;
     std::optional<Monitor> primary_monitor() const override;
     PhysicalPosition cursor_position() const override;
     void toggle_maximize() override;
-    void set_inner_size(PhysicalSize size) override;
+    // Resizes the content area; for the tests of the window's scale.
+    void set_inner_size(PhysicalSize size);
     void close() override;
 
     // Covers the window's monitor without a frame, or restores the frame and the size it had.

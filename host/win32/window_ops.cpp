@@ -3,6 +3,7 @@
 
 #include "host/win32/dpi.hpp"
 #include "host/win32/win32_host.hpp"
+#include "host/window_snapshot.hpp"
 #include "support/wide_text.hpp"
 
 namespace velmora::host::win32 {
@@ -35,6 +36,10 @@ BOOL CALLBACK collect_monitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
 
 const std::string& NativeWindow::label() const {
     return m_state.label;
+}
+
+WindowSnapshot NativeWindow::snapshot() const {
+    return read_snapshot(*this);
 }
 
 PhysicalSize NativeWindow::inner_size() const {

@@ -397,7 +397,8 @@ Result<Json> popup(CommandContext& context, PopupArgs args) {
             return fail("invalid position " + bridge::Reply::dump(*args.at) +
                         ": expected { type, x, y }");
         // Logical positions are scaled; physical ones (and plain { x, y }) are taken as they are.
-        const double scale = args.at->value("type", "") == "Logical" ? window->scale_factor() : 1.0;
+        const double scale =
+            args.at->value("type", "") == "Logical" ? window->snapshot().scale_factor : 1.0;
         at = host::PhysicalPosition{static_cast<int>(std::lround(*x * scale)),
                                     static_cast<int>(std::lround(*y * scale))};
     }

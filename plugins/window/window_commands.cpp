@@ -58,7 +58,7 @@ Result<Json> internal_toggle_maximize(CommandContext& context, LabelArgs args) {
     Result<host::Window*> window = find_window(context, args.label);
     if (!window) return Failure{window.error()};
     // The drag region's double click: a window that cannot be maximized stays as it is.
-    if ((*window)->is_maximizable()) (*window)->toggle_maximize();
+    if ((*window)->snapshot().maximizable) (*window)->toggle_maximize();
     return Json();
 }
 
@@ -86,62 +86,23 @@ Result<Json> internal_toggle_devtools(CommandContext& context, LabelArgs args) {
 }
 
 using host::Window;
-Json inner_size(const Window& w) {
-    return size_json(w.inner_size());
+Json state_json(host::PhysicalSize size) {
+    return size_json(size);
 }
-Json outer_size(const Window& w) {
-    return size_json(w.outer_size());
+Json state_json(host::PhysicalPosition position) {
+    return position_json(position);
 }
-Json inner_position(const Window& w) {
-    return position_json(w.inner_position());
+Json state_json(host::Theme theme) {
+    return theme == host::Theme::Dark ? "dark" : "light";
 }
-Json outer_position(const Window& w) {
-    return position_json(w.outer_position());
+template <class T>
+Json state_json(const T& value) {
+    return value;
 }
-Json scale_factor(const Window& w) {
-    return w.scale_factor();
-}
-Json theme(const Window& w) {
-    return w.theme() == host::Theme::Dark ? "dark" : "light";
-}
-Json title(const Window& w) {
-    return w.title();
-}
-Json is_focused(const Window& w) {
-    return w.is_focused();
-}
-Json is_maximized(const Window& w) {
-    return w.is_maximized();
-}
-Json is_minimized(const Window& w) {
-    return w.is_minimized();
-}
-Json is_fullscreen(const Window& w) {
-    return w.is_fullscreen();
-}
-Json is_visible(const Window& w) {
-    return w.is_visible();
-}
-Json is_decorated(const Window& w) {
-    return w.is_decorated();
-}
-Json is_resizable(const Window& w) {
-    return w.is_resizable();
-}
-Json is_maximizable(const Window& w) {
-    return w.is_maximizable();
-}
-Json is_minimizable(const Window& w) {
-    return w.is_minimizable();
-}
-Json is_closable(const Window& w) {
-    return w.is_closable();
-}
-Json is_enabled(const Window& w) {
-    return w.is_enabled();
-}
-Json is_always_on_top(const Window& w) {
-    return w.is_always_on_top();
+// The answer of a command that reports one member of the window's snapshot.
+template <auto member>
+Json state(const Window& w) {
+    return state_json(w.snapshot().*member);
 }
 Json current_monitor(const Window& w) {
     return optional_monitor(w.current_monitor());
@@ -188,25 +149,25 @@ std::optional<host::Monitor> monitor_at(const std::vector<host::Monitor>& monito
 
 CommandTable window_commands() {
     return {
-        command<ask<inner_size>>("inner_size"),
-        command<ask<outer_size>>("outer_size"),
-        command<ask<inner_position>>("inner_position"),
-        command<ask<outer_position>>("outer_position"),
-        command<ask<scale_factor>>("scale_factor"),
-        command<ask<theme>>("theme"),
-        command<ask<title>>("title"),
-        command<ask<is_focused>>("is_focused"),
-        command<ask<is_maximized>>("is_maximized"),
-        command<ask<is_minimized>>("is_minimized"),
-        command<ask<is_fullscreen>>("is_fullscreen"),
-        command<ask<is_visible>>("is_visible"),
-        command<ask<is_decorated>>("is_decorated"),
-        command<ask<is_resizable>>("is_resizable"),
-        command<ask<is_maximizable>>("is_maximizable"),
-        command<ask<is_minimizable>>("is_minimizable"),
-        command<ask<is_closable>>("is_closable"),
-        command<ask<is_enabled>>("is_enabled"),
-        command<ask<is_always_on_top>>("is_always_on_top"),
+        command<ask<state<&host::WindowSnapshot::inner_size>>>("inner_size"),
+        command<ask<state<&host::WindowSnapshot::outer_size>>>("outer_size"),
+        command<ask<state<&host::WindowSnapshot::inner_position>>>("inner_position"),
+        command<ask<state<&host::WindowSnapshot::outer_position>>>("outer_position"),
+        command<ask<state<&host::WindowSnapshot::scale_factor>>>("scale_factor"),
+        command<ask<state<&host::WindowSnapshot::theme>>>("theme"),
+        command<ask<state<&host::WindowSnapshot::title>>>("title"),
+        command<ask<state<&host::WindowSnapshot::focused>>>("is_focused"),
+        command<ask<state<&host::WindowSnapshot::maximized>>>("is_maximized"),
+        command<ask<state<&host::WindowSnapshot::minimized>>>("is_minimized"),
+        command<ask<state<&host::WindowSnapshot::fullscreen>>>("is_fullscreen"),
+        command<ask<state<&host::WindowSnapshot::visible>>>("is_visible"),
+        command<ask<state<&host::WindowSnapshot::decorated>>>("is_decorated"),
+        command<ask<state<&host::WindowSnapshot::resizable>>>("is_resizable"),
+        command<ask<state<&host::WindowSnapshot::maximizable>>>("is_maximizable"),
+        command<ask<state<&host::WindowSnapshot::minimizable>>>("is_minimizable"),
+        command<ask<state<&host::WindowSnapshot::closable>>>("is_closable"),
+        command<ask<state<&host::WindowSnapshot::enabled>>>("is_enabled"),
+        command<ask<state<&host::WindowSnapshot::always_on_top>>>("is_always_on_top"),
         command<ask<current_monitor>>("current_monitor"),
         command<ask<primary_monitor>>("primary_monitor"),
         command<ask<available_monitors>>("available_monitors"),
@@ -221,8 +182,8 @@ CommandTable webview_commands() {
     // The web view fills its window's content area.
     return {
         command<get_all_webviews>("get_all_webviews"),
-        command<ask<inner_size>>("webview_size"),
-        command<ask<inner_position>>("webview_position"),
+        command<ask<state<&host::WindowSnapshot::inner_size>>>("webview_size"),
+        command<ask<state<&host::WindowSnapshot::inner_position>>>("webview_position"),
         command<internal_toggle_devtools>("internal_toggle_devtools"),
     };
 }

@@ -172,15 +172,14 @@ Result<Json> evaluate_burst(CommandContext& context, EvaluateBurstArgs args) {
 Result<Json> window_state(CommandContext& context, NoArgs) {
     auto* window = context.window();
     if (window == nullptr) return velmora::fail("no window");
-    const auto size = window->inner_size();
-    const auto position = window->outer_position();
-    return Json{{"width", size.width},
-                {"height", size.height},
-                {"x", position.x},
-                {"y", position.y},
-                {"scaleFactor", window->scale_factor()},
-                {"focused", window->is_focused()},
-                {"theme", window->theme() == velmora::host::Theme::Dark ? "dark" : "light"}};
+    const velmora::host::WindowSnapshot state = window->snapshot();
+    return Json{{"width", state.inner_size.width},
+                {"height", state.inner_size.height},
+                {"x", state.outer_position.x},
+                {"y", state.outer_position.y},
+                {"scaleFactor", state.scale_factor},
+                {"focused", state.focused},
+                {"theme", state.theme == velmora::host::Theme::Dark ? "dark" : "light"}};
 }
 
 }  // namespace
