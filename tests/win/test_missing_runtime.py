@@ -57,10 +57,16 @@ class MissingRuntime(unittest.TestCase):
         self.addCleanup(lambda: app.poll() is None and app.kill())
         return app, stderr
 
-    def dialog_texts(self, app, timeout=120):
+    def dialog_texts(self, app, timeout=120, stderr=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            self.assertIsNone(app.poll(), "the application ended before showing its dialog")
+            if app.poll() is not None:
+                said = ""
+                if stderr:
+                    stderr.seek(0)
+                    said = stderr.read().decode("utf-8", "replace")
+                self.fail(f"the application ended with {app.returncode} before showing its "
+                          f"dialog: {said!r}")
             status, out = self.wine(PROBE, "texts")
             if status == 0:
                 return out
@@ -74,7 +80,7 @@ class MissingRuntime(unittest.TestCase):
 
     def test_dialog_texts_then_ok_ends_with_101(self):
         app, stderr = self.start_app()
-        texts = self.dialog_texts(app)
+        texts = self.dialog_texts(app, stderr=stderr)
         self.assertIn("Could not find the WebView2 Runtime.", texts)
         self.assertIn("Make sure it is installed or download it from "
                       f'<A HREF="{DOWNLOAD}">{DOWNLOAD}</A>', texts)
@@ -91,13 +97,13 @@ class MissingRuntime(unittest.TestCase):
         for key in ("escape", "close"):
             with self.subTest(key):
                 app, stderr = self.start_app()
-                self.dialog_texts(app)
+                self.dialog_texts(app, stderr=stderr)
                 self.assertEqual(self.wine(PROBE, key)[0], 0)
                 self.finish(app, stderr)
 
     def test_a_second_launch_hands_over_to_the_running_process_and_ends(self):
         app, stderr = self.start_app()
-        self.dialog_texts(app)
+        self.dialog_texts(app, stderr=stderr)
         # The same profile: the second process finds the first's mutex, asks its window to
         # come forward and ends at once with 0, before any window or dialog of its own.
         self.assertEqual(self.wine(APP)[0], 0)

@@ -39,8 +39,10 @@ mkdir -p "$prefix"
     # this block, and would hold every later program at the lock until they end.
     # A server that stays a minute after its last program keeps the services alive between the
     # programs of one run. Only a new one (the old one answers 2) needs its services started.
+    # Starting them ahead only saves the program the time: a start that fails here is left to
+    # the program's own start.
     if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
-        wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+        wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
 ) 9>"$prefix.lock"
 # The program's own output goes through files, never the caller's pipe: whatever wine starts on
