@@ -350,18 +350,27 @@ BUSY_PAGE = page(f"""
   const link = document.createElement('a');
   link.href = '{OTHER_ORIGIN}foreign?run=' + run;
   document.body.append(link);
-  let answered = 0;
-  const call = () => shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}})
-    .then(() => answered++, () => {{}});
-  let ticks = 0;
-  const busy = () => {{
-    for (let i = 0; i < 5; i++) call();
-    // Once calls are being answered and a few hundred are on their way, the link is followed;
-    // the calls go on until the document is gone.
-    if (++ticks === 60) link.click();
-    setTimeout(busy, 1);
+  let made = 0, settled = 0;
+  const call = () => {{
+    made++;
+    return shell.invoke('plugin:path|resolve_directory', {{directory: 'Home'}})
+      .finally(() => settled++).catch(() => {{}});
   }};
   await bounded(call(), 10000);
+  // Five calls for every millisecond since the start, however seldom the engine runs the timer.
+  const start = performance.now();
+  let clicked = false;
+  const busy = async () => {{
+    while (made < 5 * (performance.now() - start)) call();
+    // After 60 ms, with a few hundred calls on their way, the link is followed; the calls go on
+    // until the document is gone.
+    if (!clicked && performance.now() - start >= 60) {{
+      clicked = true;
+      await report({{run, inFlight: made - settled}});
+      link.click();
+    }}
+    setTimeout(busy, 1);
+  }};
   busy();
 """)
 FOREIGN = f"""<!doctype html><html><head><script>{REPORT_JS}
@@ -714,7 +723,14 @@ class Hostile(DisplayTestCase):
             with self.subTest(transport=name), \
                     FrontEnd({"/": BUSY_PAGE, "/foreign": FOREIGN}, headers=headers) as front:
                 app = self.launch(executable=TEST_APP)
-                reports = [front.report(timeout=120) for _ in range(RUNS)]
+                # Each run reports twice: the front end as it follows the link, with the calls
+                # it has on their way, then the foreign page.
+                both = [front.report(timeout=120) for _ in range(2 * RUNS)]
+                busy = [r for r in both if "inFlight" in r]
+                reports = [r for r in both if "inFlight" not in r]
+                self.assertEqual([r["run"] for r in busy], list(range(RUNS)))
+                self.assertTrue(all(r["inFlight"] > 0 for r in busy),
+                                f"no call was on its way at the click: {busy}")
                 self.assertEqual([r["run"] for r in reports], list(range(RUNS)))
                 self.assertEqual([r["seen"] for r in reports], [[]] * RUNS,
                                  "the foreign page received a reply")
