@@ -379,6 +379,7 @@ TEST_F(BridgePipeline, HandsLargeJsonOnAsCheckedText) {
     const std::string json =
         " {\"b\": [1, 2.50, \"\u00e9\"], \"a\": " + json_array_of_size(2 << 20) + "} ";
     const std::string bom = "\xEF\xBB\xBF";
+    // The object's closing brace is cut off: the text ends after its 2,097,181st byte.
     const std::string malformed = json.substr(0, json.size() - 2);
     struct Case {
         std::string body;
@@ -388,7 +389,9 @@ TEST_F(BridgePipeline, HandsLargeJsonOnAsCheckedText) {
     const std::vector<Case> cases = {
         {json, 200, json},
         {bom + json, 200, json},
-        {malformed, 500, parse_json_body(bytes_of(malformed)).error()},
+        {malformed, 500,
+         "[json.exception.parse_error.101] parse error at line 1, column 2097182: syntax error "
+         "while parsing object - unexpected end of input; expected '}'"},
     };
     for (const auto& c : cases) {
         m_responses.clear();
