@@ -18,12 +18,37 @@ const shell = window.__SHELL_INTERNALS__;
 async function settle(promise) {{
   try {{ return {{ok: await promise}}; }} catch (e) {{ return {{err: String(e)}}; }}
 }}
+// The page's height once `test` holds for it, or null after `limit` ms. The inspector opens
+// docked below the page, so the page's viewport shrinks while it is open.
+function heightWhen(test, limit) {{
+  return new Promise((resolve) => {{
+    const done = (value) => {{
+      clearTimeout(timer);
+      removeEventListener('resize', check);
+      resolve(value);
+    }};
+    const check = () => {{ if (test(innerHeight)) done(innerHeight); }};
+    const timer = setTimeout(() => done(null), limit);
+    addEventListener('resize', check);
+    check();
+  }});
+}}
+const toggleDevtools = () => settle(shell.invoke('plugin:webview|internal_toggle_devtools'));
 addEventListener('load', async () => {{
   console.log('console line from the page');
   const greeting = await settle(shell.invoke('greet', {{name: 'Ada'}}));
   const refused = await settle(shell.invoke('plugin:window|close'));
-  const devtools = await settle(shell.invoke('plugin:webview|internal_toggle_devtools'));
-  report({{greeting, refused, devtools}});
+  const full = innerHeight;
+  const opening = heightWhen((height) => height < full, 20000);
+  const devtools = await toggleDevtools();
+  let inspector = null;
+  if ('ok' in devtools) {{
+    const open = await opening;
+    const closing = heightWhen((height) => height === full, 20000);
+    const again = await toggleDevtools();
+    inspector = {{full, open, again, closed: await closing}};
+  }}
+  report({{greeting, refused, devtools, inspector}});
 }});
 </script>calls"""
 
@@ -82,6 +107,13 @@ class DevelopmentBuild(DisplayTestCase):
                              {"ok": "Hello, Ada! You've been greeted from C++!"})
             self.assertIn("not allowed by ACL", result["refused"]["err"])
             self.assertEqual(result["devtools"], {"ok": None})
+            # The first toggle docks the inspector below the page, the second takes it away.
+            inspector = result["inspector"]
+            self.assertIsNotNone(inspector["open"], f"the inspector did not open: {inspector}")
+            self.assertLess(inspector["open"], inspector["full"] - 100, inspector)
+            self.assertEqual(inspector["again"], {"ok": None})
+            self.assertEqual(inspector["closed"], inspector["full"],
+                             f"the second toggle left the inspector open: {inspector}")
             app.wait_for_stderr("console line from the page")
             app.wait_for_stderr('[trace] "greet"')
             self.assertTrue(self.probe.close("velmora-app"))
@@ -104,6 +136,7 @@ class DevelopmentBuild(DisplayTestCase):
             self.assertIn("ok", result["greeting"])
             self.assertEqual(result["devtools"],
                              {"err": "developer tools are turned off for the web view main"})
+            self.assertIsNone(result["inspector"])
             self.assertTrue(self.probe.close("velmora-app"))
             self.assertEqual(app.wait(), 0)
         self.assertNotIn("[trace]", app.stderr)
