@@ -52,8 +52,9 @@ addEventListener('load', async () => {{
 }});
 </script>calls"""
 
-TRACE_LINE = re.compile(r'^\[trace\] "(?P<command>[^"]*)" from (?P<origin>\S+): '
-                        r'(?P<outcome>ok|refused "[^"]*"|failed .*?)(?: in \d+\.\d\d ms)?$')
+# A call's line, answered or refused, ends with the time the bridge spent on it.
+TRACE_LINE = re.compile(r'^(?P<call>\[trace\] "[^"]*" from \S+: (?:ok|refused "[^"]*"|failed .*?))'
+                        r' in \d+\.\d\d ms$')
 
 
 class WebSocketServer:
@@ -118,16 +119,29 @@ class DevelopmentBuild(DisplayTestCase):
             app.wait_for_stderr('[trace] "greet"')
             self.assertTrue(self.probe.close("velmora-app"))
             app.wait()
-        traced = [line for line in app.stderr.splitlines() if line.startswith("[trace]")]
-        calls = [TRACE_LINE.match(line) for line in traced if not line.startswith("[trace]   ")]
-        self.assertTrue(all(calls), traced)
-        outcomes = {(m["command"], m["origin"], m["outcome"].split(" ")[0]) for m in calls}
+        traced = []
+        for line in app.stderr.splitlines():
+            if line.startswith("[trace]   "):
+                traced.append(line)
+            elif line.startswith("[trace]"):
+                call = TRACE_LINE.match(line)
+                self.assertIsNotNone(call, f"a call's line without its time: {line}")
+                traced.append(call["call"])
         origin = "http://127.0.0.1:" + str(front.server.server_address[1])
-        self.assertLessEqual({("greet", origin, "ok"),
-                              ("plugin:window|close", origin, "refused"),
-                              ("plugin:webview|internal_toggle_devtools", origin, "ok")}, outcomes)
-        self.assertIn('[trace]   arguments {"name":"Ada"}', traced)
-        self.assertIn('[trace]   reply "Hello, Ada! You\'ve been greeted from C++!"', traced)
+        toggle = [f'[trace] "plugin:webview|internal_toggle_devtools" from {origin}: ok',
+                  "[trace]   arguments {}",
+                  "[trace]   reply null"]
+        # Every line is one the test writes out in full, in the page's order, so none carries
+        # the invoke key, which the page never learns.
+        self.assertEqual(traced, [
+            f'[trace] "greet" from {origin}: ok',
+            '[trace]   arguments {"name":"Ada"}',
+            '[trace]   reply "Hello, Ada! You\'ve been greeted from C++!"',
+            f'[trace] "plugin:window|close" from {origin}: '
+            'refused "Command plugin:window|close not allowed by ACL"',
+            *toggle,
+            *toggle,
+        ])
 
     def test_the_test_build_has_no_trace_and_keeps_the_console_to_itself(self):
         with FrontEnd({"/": CALLS_PAGE}) as front:
