@@ -158,10 +158,13 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
     // A page can make the engine join a header of its own with the real one.
     send(greet_request(std::string("x, ") + k_key));
     send(greet_request(std::string(100000, 'L')));
-    // Near misses: nothing, a true prefix of the key, the key with more after it.
+    // Near misses on either transport: nothing, a true prefix of the key, the key with more
+    // after it.
     const std::string key = k_key;
-    for (const std::string& near : {std::string(), key.substr(0, key.size() - 1), key + "x"})
+    for (const std::string& near : {std::string(), key.substr(0, key.size() - 1), key + "x"}) {
         send(greet_request(near));
+        post_message(call("plugin:test|big", nullptr, near));
+    }
     run_posted();
 
     // Endpoint requests are finished; a posted call holds nothing and is only logged.
@@ -179,7 +182,10 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
                                  prefix + "\"x, <process key>\"",
                                  prefix + "\"LLLLLLLLLLLLLLLL\" (first 16 of 100000 bytes)",
                                  prefix + "\"\"",
+                                 prefix + "\"\"",
                                  prefix + "\"k-0123456789-sec\" (first 16 of 18 bytes)",
+                                 prefix + "\"k-0123456789-sec\" (first 16 of 18 bytes)",
+                                 prefix + "\"<process key>x\"",
                                  prefix + "\"<process key>x\"",
                              }));
     for (const std::string& line : m_diagnostics) {
