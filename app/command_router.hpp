@@ -1,6 +1,6 @@
 #pragma once
-// The handler of application commands (identifiers without the "plugin:" prefix). It knows only
-// `greet`; install it with bridge::Router::set_command_router.
+// The handler of application commands (identifiers without the "plugin:" prefix), those listed
+// in app/application_commands.hpp; install it with bridge::Router::set_command_router.
 #include "bridge/router.hpp"
 
 namespace velmora::app {

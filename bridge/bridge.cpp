@@ -1,6 +1,7 @@
 #include "bridge/bridge.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -244,9 +245,10 @@ void Bridge::admit_and_dispatch(Request request, Responder responder) {
         return;
     }
     const BridgeServices& services = m_shared->services;
+    const auto admitting = std::chrono::steady_clock::now();
     Admission admission = services.admit(request);
     if (!admission.admitted) {
-        if (services.trace) trace_refusal(request, admission.refusal, *services.trace);
+        if (services.trace) trace_refusal(request, admission.refusal, admitting, *services.trace);
         responder.reject(admission.refusal);
         return;
     }

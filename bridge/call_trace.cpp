@@ -30,6 +30,14 @@ std::string head(const Request& request) {
            origin_of(request.url);
 }
 
+std::string elapsed_since(std::chrono::steady_clock::time_point started) {
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, " in %.2f ms", took.count());
+    return elapsed;
+}
+
 std::string body_text(const Body& body) {
     return std::visit(
         [](const auto& value) -> std::string {
@@ -81,11 +89,7 @@ Responder traced(Responder responder, const Request& request, const CallTrace& t
     auto inner = std::make_shared<Responder>(std::move(responder));
     return Responder([inner, trace, line = std::move(line), arguments = std::move(arguments),
                       started = std::chrono::steady_clock::now()](Reply reply) {
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - started;
-        char elapsed[32];
-        std::snprintf(elapsed, sizeof elapsed, " in %.2f ms", took.count());
-        std::string written = line + ": " + outcome(reply) + elapsed;
+        std::string written = line + ": " + outcome(reply) + elapsed_since(started);
         if (trace.detail == TraceDetail::Payloads)
             written +=
                 "\n[trace]   arguments " + arguments + "\n[trace]   reply " + reply_text(reply);
@@ -94,8 +98,10 @@ Responder traced(Responder responder, const Request& request, const CallTrace& t
     });
 }
 
-void trace_refusal(const Request& request, std::string_view refusal, const CallTrace& trace) {
-    trace.write(head(request) + ": refused " + json_string_literal(bounded(refusal)));
+void trace_refusal(const Request& request, std::string_view refusal,
+                   std::chrono::steady_clock::time_point started, const CallTrace& trace) {
+    trace.write(head(request) + ": refused " + json_string_literal(bounded(refusal)) +
+                elapsed_since(started));
 }
 
 }  // namespace velmora::bridge

@@ -3,6 +3,7 @@
 // or refused, with the command, the calling page's origin, the outcome and the time it took; the
 // arguments and the reply only when asked for. The invoke key is never part of a request's body
 // or of a reply, so no line can carry it.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,9 @@ std::optional<TraceDetail> trace_detail(std::string_view value);
 // The same responder, writing the call's line when it answers.
 Responder traced(Responder responder, const Request& request, const CallTrace& trace);
 
-// Writes the line of a call refused before it reached its command.
-void trace_refusal(const Request& request, std::string_view refusal, const CallTrace& trace);
+// Writes the line of a call refused before it reached its command, timed from `started`, when
+// the bridge began to admit it.
+void trace_refusal(const Request& request, std::string_view refusal,
+                   std::chrono::steady_clock::time_point started, const CallTrace& trace);
 
 }  // namespace velmora::bridge

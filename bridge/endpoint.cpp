@@ -188,6 +188,10 @@ Result<Request> decode_post(HttpRequest& http, std::string webview_label, bool& 
     if (!is_printable_header_value(key->value)) {
         return fail("Shell invoke key header value must be a string");
     }
+    // Two keys would leave it to chance which one the comparison sees.
+    if (count_headers(http.headers, k_invoke_key_header) > 1) {
+        return fail("more than one " + std::string(k_invoke_key_header) + " header");
+    }
 
     const Header* origin = find_header(http.headers, "Origin");
     if (!origin) return fail("missing Origin header");

@@ -24,6 +24,12 @@ const Header* find_header(const Headers& headers, std::string_view name) {
     return nullptr;
 }
 
+std::size_t count_headers(const Headers& headers, std::string_view name) {
+    return static_cast<std::size_t>(std::count_if(
+        headers.begin(), headers.end(),
+        [&](const Header& header) { return equal_ignoring_case(header.name, name); }));
+}
+
 bool is_printable_header_value(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #pragma once
 // Reading HTTP header fields of a bridge request: lookup by name and the value rules that the
 // endpoint and the commands apply.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace velmora::bridge {
 
 // The first header with this name; names compare without regard to ASCII case, as in HTTP.
 const Header* find_header(const Headers& headers, std::string_view name);
+
+// How many headers have this name, compared as find_header does.
+std::size_t count_headers(const Headers& headers, std::string_view name);
 
 // Only tab and printable ASCII (32 to 126).
 bool is_printable_header_value(std::string_view value);

@@ -18,17 +18,43 @@ const shell = window.__SHELL_INTERNALS__;
 async function settle(promise) {{
   try {{ return {{ok: await promise}}; }} catch (e) {{ return {{err: String(e)}}; }}
 }}
+// The page's height once `test` holds for it, or null after `limit` ms. The inspector opens
+// docked below the page, so the page's viewport shrinks while it is open.
+function heightWhen(test, limit) {{
+  return new Promise((resolve) => {{
+    const done = (value) => {{
+      clearTimeout(timer);
+      removeEventListener('resize', check);
+      resolve(value);
+    }};
+    const check = () => {{ if (test(innerHeight)) done(innerHeight); }};
+    const timer = setTimeout(() => done(null), limit);
+    addEventListener('resize', check);
+    check();
+  }});
+}}
+const toggleDevtools = () => settle(shell.invoke('plugin:webview|internal_toggle_devtools'));
 addEventListener('load', async () => {{
   console.log('console line from the page');
   const greeting = await settle(shell.invoke('greet', {{name: 'Ada'}}));
   const refused = await settle(shell.invoke('plugin:window|close'));
-  const devtools = await settle(shell.invoke('plugin:webview|internal_toggle_devtools'));
-  report({{greeting, refused, devtools}});
+  const full = innerHeight;
+  const opening = heightWhen((height) => height < full, 20000);
+  const devtools = await toggleDevtools();
+  let inspector = null;
+  if ('ok' in devtools) {{
+    const open = await opening;
+    const closing = heightWhen((height) => height === full, 20000);
+    const again = await toggleDevtools();
+    inspector = {{full, open, again, closed: await closing}};
+  }}
+  report({{greeting, refused, devtools, inspector}});
 }});
 </script>calls"""
 
-TRACE_LINE = re.compile(r'^\[trace\] "(?P<command>[^"]*)" from (?P<origin>\S+): '
-                        r'(?P<outcome>ok|refused "[^"]*"|failed .*?)(?: in \d+\.\d\d ms)?$')
+# A call's line, answered or refused, ends with the time the bridge spent on it.
+TRACE_LINE = re.compile(r'^(?P<call>\[trace\] "[^"]*" from \S+: (?:ok|refused "[^"]*"|failed .*?))'
+                        r' in \d+\.\d\d ms$')
 
 
 class WebSocketServer:
@@ -82,20 +108,40 @@ class DevelopmentBuild(DisplayTestCase):
                              {"ok": "Hello, Ada! You've been greeted from C++!"})
             self.assertIn("not allowed by ACL", result["refused"]["err"])
             self.assertEqual(result["devtools"], {"ok": None})
+            # The first toggle docks the inspector below the page, the second takes it away.
+            inspector = result["inspector"]
+            self.assertIsNotNone(inspector["open"], f"the inspector did not open: {inspector}")
+            self.assertLess(inspector["open"], inspector["full"] - 100, inspector)
+            self.assertEqual(inspector["again"], {"ok": None})
+            self.assertEqual(inspector["closed"], inspector["full"],
+                             f"the second toggle left the inspector open: {inspector}")
             app.wait_for_stderr("console line from the page")
             app.wait_for_stderr('[trace] "greet"')
             self.assertTrue(self.probe.close("velmora-app"))
             app.wait()
-        traced = [line for line in app.stderr.splitlines() if line.startswith("[trace]")]
-        calls = [TRACE_LINE.match(line) for line in traced if not line.startswith("[trace]   ")]
-        self.assertTrue(all(calls), traced)
-        outcomes = {(m["command"], m["origin"], m["outcome"].split(" ")[0]) for m in calls}
+        traced = []
+        for line in app.stderr.splitlines():
+            if line.startswith("[trace]   "):
+                traced.append(line)
+            elif line.startswith("[trace]"):
+                call = TRACE_LINE.match(line)
+                self.assertIsNotNone(call, f"a call's line without its time: {line}")
+                traced.append(call["call"])
         origin = "http://127.0.0.1:" + str(front.server.server_address[1])
-        self.assertLessEqual({("greet", origin, "ok"),
-                              ("plugin:window|close", origin, "refused"),
-                              ("plugin:webview|internal_toggle_devtools", origin, "ok")}, outcomes)
-        self.assertIn('[trace]   arguments {"name":"Ada"}', traced)
-        self.assertIn('[trace]   reply "Hello, Ada! You\'ve been greeted from C++!"', traced)
+        toggle = [f'[trace] "plugin:webview|internal_toggle_devtools" from {origin}: ok',
+                  "[trace]   arguments {}",
+                  "[trace]   reply null"]
+        # Every line is one the test writes out in full, in the page's order, so none carries
+        # the invoke key, which the page never learns.
+        self.assertEqual(traced, [
+            f'[trace] "greet" from {origin}: ok',
+            '[trace]   arguments {"name":"Ada"}',
+            '[trace]   reply "Hello, Ada! You\'ve been greeted from C++!"',
+            f'[trace] "plugin:window|close" from {origin}: '
+            'refused "Command plugin:window|close not allowed by ACL"',
+            *toggle,
+            *toggle,
+        ])
 
     def test_the_test_build_has_no_trace_and_keeps_the_console_to_itself(self):
         with FrontEnd({"/": CALLS_PAGE}) as front:
@@ -104,6 +150,7 @@ class DevelopmentBuild(DisplayTestCase):
             self.assertIn("ok", result["greeting"])
             self.assertEqual(result["devtools"],
                              {"err": "developer tools are turned off for the web view main"})
+            self.assertIsNone(result["inspector"])
             self.assertTrue(self.probe.close("velmora-app"))
             self.assertEqual(app.wait(), 0)
         self.assertNotIn("[trace]", app.stderr)

@@ -58,8 +58,7 @@ addEventListener('load', async () => {{
     const sizes = Array.from({{length: 200}}, (_, i) => 2 + i);
     await shell.invoke('channel_sizes', {{onEvent: many.channel, sizes}});
     await many.done;
-    results.manyInOrder = many.got.every((m, i) => m.length === sizes[i] - 2);
-    results.manyCount = many.got.length;
+    results.manyLengths = many.got.map((m) => m.length);
 
     results.badChannel = await settle(shell.invoke('channel_sizes', {{onEvent: 'nope', sizes: []}}));
 
@@ -104,8 +103,7 @@ class ChannelsAndEvents(DisplayTestCase):
             self.assertEqual(seen["jsonQueued"], 1)
             self.assertEqual(seen["raw"], [{"bytes": 1023}, {"bytes": 1024}])
             self.assertEqual(seen["rawQueued"], 1)
-            self.assertEqual(seen["manyCount"], 200)
-            self.assertTrue(seen["manyInOrder"])
+            self.assertEqual(seen["manyLengths"], list(range(200)), "messages out of order")
             self.assertTrue(seen["badChannel"]["err"].startswith(
                 "invalid args `onEvent` for command `channel_sizes`: invalid channel value \"nope\""))
 

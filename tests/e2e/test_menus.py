@@ -4,9 +4,13 @@ shortcut and a popup picked with real X input reach the page's actions; a menu t
 from a real right-click stays up when the button is let go."""
 import os
 import subprocess
+import time
 import unittest
 
 from harness import REPORT_JS, DisplayTestCase, FrontEnd
+
+# How long the user holds the right button down, from the press to the release.
+HOLD_SECONDS = 1.0
 
 PAGE = f"""<!doctype html><html><head><title>menus</title><script>{REPORT_JS}
 const api = window.__SHELL__;
@@ -136,10 +140,16 @@ class Menus(DisplayTestCase):
             self.xdotool("windowfocus", "--sync", window)
             self.assertEqual(self.probe.popups(), [])
 
-            # The user presses the right button and holds it until the page's menu shows.
-            self.xdotool("mousemove", "--window", window, 120, 90, "mousedown", "3")
+            # The user presses the right button and holds it until the page's menu shows, and for
+            # a second in all: GTK takes a release within half a second of the press for the end
+            # of the click that opened the menu, and only a later one would close it. The hold is
+            # the input under test, not a wait for the application.
+            self.xdotool("mousemove", "--window", window, 120, 90)
+            pressed = time.monotonic()
+            self.xdotool("mousedown", "3")
             self.assertEqual(self.next_report(front), {"popped": True})
             self.wait_until(self.probe.popups, timeout=10, message="the menu was never mapped")
+            time.sleep(max(0.0, HOLD_SECONDS - (time.monotonic() - pressed)))
             self.xdotool("mouseup", "3")
             # Once the application has answered a ping, it has handled the release.
             self.probe.ping("velmora-app")

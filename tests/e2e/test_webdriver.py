@@ -85,7 +85,7 @@ class WebDriverAutomation(DisplayTestCase):
                 # Scripts of the session reach the page's bridge like the page's own.
                 self.assertEqual(session.execute_async_script(
                     "const done = arguments[arguments.length - 1];"
-                    "window.__SHELL_INTERNALS__.invoke('greet', {name: 'Script'}).then(done, done);"),
+                    "window.__SHELL__.core.invoke('greet', {name: 'Script'}).then(done, done);"),
                     "Hello, Script! You've been greeted from C++!")
                 self.assertTrue(session.get_screenshot_as_png().startswith(b"\x89PNG"))
             finally:

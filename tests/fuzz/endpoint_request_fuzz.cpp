@@ -1,7 +1,7 @@
 // The bridge endpoint's request decoding, fed whole requests as a page could send them.
 // Input: method, address, then "name: value" header lines up to an empty line, then the body.
-// A decoded request carries exactly the value of the first invoke-key header, found here
-// independently of the decoder.
+// A decoded request carries exactly the value of the one invoke-key header, found here
+// independently of the decoder; a request with two such headers is refused.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -32,26 +32,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.body.assign(body.begin(), body.end());
 
     std::optional<std::string> key_header;
+    int key_headers = 0;
     for (const Header& header : request.headers) {
         std::string name = header.name;
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (name == "shell-invoke-key") {
             key_header = header.value;
-            break;
+            ++key_headers;
         }
     }
 
+    const bool preflight = request.method == "OPTIONS";
     const auto webview = size % 2 == 0 ? WebViewState::Present : WebViewState::Gone;
     const EndpointDecoding decoded = decode_endpoint_request(std::move(request), webview, "main");
     if (const auto* response = std::get_if<HttpResponse>(&decoded)) {
-        // A refusal is always an error status with the text that explains it.
-        if (response->status < 200 || response->status > 599) __builtin_trap();
+        // The preflight is answered; a refusal is an error status with the text that explains it.
+        if (preflight) {
+            if (response->status != 200) __builtin_trap();
+        } else if (response->status < 400 || response->status > 599 || response->body.empty()) {
+            __builtin_trap();
+        }
         return 0;
     }
     const Request& accepted = std::holds_alternative<Request>(decoded)
                                   ? std::get<Request>(decoded)
                                   : std::get<DeferredJsonBody>(decoded).request;
-    if (!key_header || accepted.invoke_key != *key_header) __builtin_trap();
+    if (key_headers != 1 || accepted.invoke_key != *key_header) __builtin_trap();
     return 0;
 }

@@ -1,14 +1,17 @@
 // Classifying the calling page and matching the call against the access tables: the compiled-in
 // ones and a set that uses remote entries, denials and label patterns. Input: page address,
 // command, window label, web view label, one per line.
-// The compiled-in set never admits a remote page or a window other than main.
+// The compiled-in set never admits a remote page or a window other than main; which pages are
+// the front end's own is decided a second time with the other URL parser of this tree.
 #include <cstdint>
 #include <optional>
 
 #include "manifest/permissions/access_match.hpp"
+#include "manifest/permissions/content_origin.hpp"
 #include "manifest/permissions/grant.hpp"
 #include "manifest/permissions/permission_manifest.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
+#include "tests/unit/support/rfc3986_url.hpp"
 
 namespace {
 
@@ -29,6 +32,16 @@ AccessTables patterned_tables() {
     tables.allowed["plugin:x|banned"] = {local_main, remote_docs};
     tables.denied["plugin:x|banned"] = {};
     return tables;
+}
+
+// Whether the Windows build's parser reads the address as one of the front end's own pages:
+// http://127.0.0.1:47800 (the front end the tables were built for) or the shell's content
+// origin.
+bool independently_local(std::string_view page) {
+    const auto url = velmora::testing::rfc3986_parse(page);
+    if (!url) return false;
+    if (url->scheme == k_content_scheme && url->host == k_content_host) return true;
+    return url->scheme == "http" && url->host == "127.0.0.1" && url->port.value_or(80) == 47800;
 }
 
 }  // namespace
@@ -53,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The compiled-in set speaks for the front end's own pages in the main window alone.
     if (access_for_call(compiled, command, window, webview, origin) &&
-        (origin.kind != PageOrigin::Kind::Local || window != "main"))
+        (origin.kind != PageOrigin::Kind::Local || !independently_local(page) || window != "main"))
         __builtin_trap();
     return 0;
 }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "app/application_commands.hpp"
 #include "app/greet.hpp"
+#include "app/run.hpp"
 
 namespace velmora::app {
 namespace {
@@ -29,6 +37,98 @@ Routed route(std::string command, Body body) {
         bridge::Responder([&routed](Reply reply) { routed.replies.push_back(reply); });
     routed.taken = command_router(invocation);
     return routed;
+}
+
+// One command as "name { argument: type; ... } -> answer".
+std::string signature(std::string_view name, const std::vector<std::string>& arguments,
+                      std::string_view answer) {
+    std::string text = std::string(name) + " {";
+    for (const std::string& argument : arguments) text += " " + argument + ";";
+    return text + " } -> " + std::string(answer);
+}
+
+// The npm package's typed map of the application's commands, one signature per entry of its
+// AppCommands interface. A line there that is not a comment and does not read as an entry fails
+// the test, so that no entry is passed over.
+std::vector<std::string> declared_commands() {
+    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/packaging/npm/src/app_commands.d.ts");
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const std::string opening = "export interface AppCommands {\n";
+    const std::size_t start = text.find(opening);
+    const std::size_t end = text.find("\n}", start);
+    if (start == std::string::npos || end == std::string::npos) {
+        ADD_FAILURE() << "no AppCommands interface in app_commands.d.ts";
+        return {};
+    }
+    const std::regex entry(R"(\s*(\w+): \{ args: \{ ?(.*?) ?\}; answer: (.+) \})");
+    const std::regex argument(R"(\s*(\w+): ([^;,]+?)\s*)");
+    std::vector<std::string> declared;
+    std::istringstream lines(text.substr(start + opening.size(), end - start - opening.size()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(' ') == std::string::npos ||
+            line.substr(line.find_first_not_of(' ')).starts_with("//"))
+            continue;
+        std::smatch command;
+        if (!std::regex_match(line, command, entry)) {
+            ADD_FAILURE() << "an AppCommands line that is not read: " << line;
+            continue;
+        }
+        std::vector<std::string> arguments;
+        const std::string list = command[2];
+        std::size_t at = 0;
+        while (at < list.size()) {
+            const std::size_t next = std::min(list.find_first_of(";,", at), list.size());
+            std::smatch pair;
+            const std::string item = list.substr(at, next - at);
+            if (std::regex_match(item, pair, argument)) {
+                arguments.push_back(pair[1].str() + ": " + pair[2].str());
+            } else if (item.find_first_not_of(' ') != std::string::npos) {
+                ADD_FAILURE() << "an argument that is not read: " << item;
+            }
+            at = next + 1;
+        }
+        declared.push_back(signature(command[1].str(), arguments, command[3].str()));
+    }
+    return declared;
+}
+
+// The package's map and the application's table list the same commands with the same arguments
+// and answers, and the router reads each argument by its name in the table.
+TEST(AppCommands, TheNpmPackageDeclaresTheApplicationsCommandTable) {
+    std::vector<std::string> table;
+    for (const ApplicationCommand& command : k_application_commands) {
+        std::vector<std::string> arguments;
+        Json body = Json::object();
+        for (const ApplicationCommandArgument& argument : command.arguments) {
+            arguments.push_back(std::string(argument.name) + ": " + std::string(argument.type));
+            body[std::string(argument.name)] = "x";
+        }
+        table.push_back(signature(command.name, arguments, command.answer));
+
+        SCOPED_TRACE(std::string(command.name));
+        const Routed routed = route(std::string(command.name), body);
+        EXPECT_TRUE(routed.taken);
+        ASSERT_EQ(routed.replies.size(), 1u);
+        EXPECT_EQ(routed.replies[0].kind, Reply::Kind::JsonSuccess) << routed.replies[0].json;
+        for (const ApplicationCommandArgument& argument : command.arguments) {
+            Json without = body;
+            without.erase(std::string(argument.name));
+            const Routed refused = route(std::string(command.name), without);
+            ASSERT_EQ(refused.replies.size(), 1u);
+            EXPECT_NE(
+                refused.replies[0].json.find("missing required key " + std::string(argument.name)),
+                std::string::npos)
+                << refused.replies[0].json;
+        }
+    }
+    EXPECT_EQ(declared_commands(), table);
+    // Application commands given as table lines belong in the table too.
+    for (const shell::Command& line : shipped_options().app_commands) {
+        EXPECT_TRUE(std::ranges::any_of(
+            k_application_commands,
+            [&](const ApplicationCommand& command) { return command.name == line.name; }))
+            << line.name;
+    }
 }
 
 TEST(Greet, InsertsTheNameUnchanged) {

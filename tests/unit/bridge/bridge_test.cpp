@@ -158,10 +158,13 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
     // A page can make the engine join a header of its own with the real one.
     send(greet_request(std::string("x, ") + k_key));
     send(greet_request(std::string(100000, 'L')));
-    // Near misses: nothing, a true prefix of the key, the key with more after it.
+    // Near misses on either transport: nothing, a true prefix of the key, the key with more
+    // after it.
     const std::string key = k_key;
-    for (const std::string& near : {std::string(), key.substr(0, key.size() - 1), key + "x"})
+    for (const std::string& near : {std::string(), key.substr(0, key.size() - 1), key + "x"}) {
         send(greet_request(near));
+        post_message(call("plugin:test|big", nullptr, near));
+    }
     run_posted();
 
     // Endpoint requests are finished; a posted call holds nothing and is only logged.
@@ -179,7 +182,10 @@ TEST_F(BridgePipeline, RefusesAWrongKeyOnEitherTransportAndLogsOnlyAPrefix) {
                                  prefix + "\"x, <process key>\"",
                                  prefix + "\"LLLLLLLLLLLLLLLL\" (first 16 of 100000 bytes)",
                                  prefix + "\"\"",
+                                 prefix + "\"\"",
                                  prefix + "\"k-0123456789-sec\" (first 16 of 18 bytes)",
+                                 prefix + "\"k-0123456789-sec\" (first 16 of 18 bytes)",
+                                 prefix + "\"<process key>x\"",
                                  prefix + "\"<process key>x\"",
                              }));
     for (const std::string& line : m_diagnostics) {
@@ -379,6 +385,7 @@ TEST_F(BridgePipeline, HandsLargeJsonOnAsCheckedText) {
     const std::string json =
         " {\"b\": [1, 2.50, \"\u00e9\"], \"a\": " + json_array_of_size(2 << 20) + "} ";
     const std::string bom = "\xEF\xBB\xBF";
+    // The object's closing brace is cut off: the text ends after its 2,097,181st byte.
     const std::string malformed = json.substr(0, json.size() - 2);
     struct Case {
         std::string body;
@@ -388,7 +395,9 @@ TEST_F(BridgePipeline, HandsLargeJsonOnAsCheckedText) {
     const std::vector<Case> cases = {
         {json, 200, json},
         {bom + json, 200, json},
-        {malformed, 500, parse_json_body(bytes_of(malformed)).error()},
+        {malformed, 500,
+         "[json.exception.parse_error.101] parse error at line 1, column 2097182: syntax error "
+         "while parsing object - unexpected end of input; expected '}'"},
     };
     for (const auto& c : cases) {
         m_responses.clear();

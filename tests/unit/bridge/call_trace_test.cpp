@@ -1,9 +1,10 @@
 // The development build's call trace: one line per call with its command, origin, outcome and
-// time, the payloads only when asked for, and the reply passed on unchanged.
+// time, refusals included, the payloads only when asked for, and the reply passed on unchanged.
 #include "bridge/call_trace.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
@@ -90,14 +91,18 @@ TEST(CallTrace, AddsArgumentsAndReplyOnlyWhenAskedAndNeverTheKey) {
 TEST(CallTrace, RefusalsAndHostileNamesStayOnOneLine) {
     Traced seen;
     trace_refusal(request("plugin:window|close\n[trace] forged"),
-                  "Command plugin:window|close not allowed by ACL", seen.trace(TraceDetail::Calls));
+                  "Command plugin:window|close not allowed by ACL",
+                  std::chrono::steady_clock::now() - std::chrono::milliseconds(5),
+                  seen.trace(TraceDetail::Calls));
     Request no_origin = request("greet");
     no_origin.url.clear();
     traced(seen.responder(), no_origin, seen.trace(TraceDetail::Calls)).resolve(Json(1));
     ASSERT_EQ(seen.lines.size(), 2U);
-    EXPECT_EQ(seen.lines[0],
-              "[trace] \"plugin:window|close\\n[trace] forged\" from http://127.0.0.1:47800: "
-              "refused \"Command plugin:window|close not allowed by ACL\"");
+    // Timed from when the bridge began to admit the call, 5 ms before it was refused here.
+    const std::regex refused(
+        R"(\[trace\] "plugin:window\|close\\n\[trace\] forged" from http://127\.0\.0\.1:47800: )"
+        R"(refused "Command plugin:window\|close not allowed by ACL" in ([5-9]|\d\d+)\.\d\d ms)");
+    EXPECT_TRUE(std::regex_match(seen.lines[0], refused)) << seen.lines[0];
     EXPECT_TRUE(seen.lines[1].starts_with("[trace] \"greet\" from (no origin): ok in "));
 }
 

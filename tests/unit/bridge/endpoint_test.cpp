@@ -99,6 +99,9 @@ TEST(EndpointDecoding, ReportsTheFirstFailingRuleInOrder) {
     const auto with = [](const char* name, std::string value) {
         return [name, value](HttpRequest& request) { set_header(request, name, value); };
     };
+    const auto also = [](const char* name, std::string value) {
+        return [name, value](HttpRequest& request) { request.headers.push_back({name, value}); };
+    };
     const std::string bad_number = "Shell callback header value must be a numeric string";
     const std::vector<FailureCase> cases = {
         {"unparseable content type before all else",
@@ -114,6 +117,12 @@ TEST(EndpointDecoding, ReportsTheFirstFailingRuleInOrder) {
          "missing Shell-Invoke-Key header"},
         {"key not printable", with("Shell-Invoke-Key", "k\x01"),
          "Shell invoke key header value must be a string"},
+        {"the same key twice", also("Shell-Invoke-Key", "the-key"),
+         "more than one Shell-Invoke-Key header"},
+        {"a second key, its name in lower case", also("shell-invoke-key", "other"),
+         "more than one Shell-Invoke-Key header"},
+        {"a second key that is empty", also("SHELL-INVOKE-KEY", ""),
+         "more than one Shell-Invoke-Key header"},
         {"no Origin, no identifiers", without({"Origin", "Shell-Callback", "Shell-Error"}),
          "missing Origin header"},
         {"Origin not printable", with("Origin", "http://h\x7f"),

@@ -238,24 +238,48 @@ test('mocks answer invoke in place of the shell until cleared', async () => {
   assert.equal(win.getCurrentWindow().label, 'main')
 })
 
-test('mocks reach every module, the opener included, and list the mocked windows', async () => {
+test('mockIPC intercepts a call of every module, the opener included, and mocked windows are listed', async () => {
   const page = makePage()
-  const { mocks, opener, webview, webviewWindow, window: win } = page.api
+  const { api } = page
   const seen = []
-  mocks.mockIPC((cmd, payload) => seen.push([cmd, payload]))
-  mocks.mockWindows('second', 'third')
-  await opener.openUrl('https://example.com')
-  await opener.revealItemInDir('/tmp/a')
-  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [
-    ['plugin:opener|open_url', { url: 'https://example.com' }],
-    ['plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a'] }]
-  ])
+  api.mocks.mockIPC((cmd, payload) => {
+    seen.push({ cmd, payload: JSON.parse(JSON.stringify(payload)) })
+    return null
+  })
+  api.mocks.mockWindows('second', 'third')
+  // One call per module that sends commands; dpi and mocks send none.
+  const cases = {
+    app: [() => api.app.getName(), 'plugin:app|name', {}],
+    core: [() => api.core.invoke('greet', { name: 'Ada' }), 'greet', { name: 'Ada' }],
+    event: [() => api.event.emit('ping', 1), 'plugin:event|emit', { event: 'ping', payload: 1 }],
+    image: [() => api.image.Image.fromBytes([1, 2]), 'plugin:image|from_bytes', { bytes: [1, 2] }],
+    menu: [() => api.menu.Menu.new(), 'plugin:menu|new', null],
+    path: [() => api.path.homeDir(), 'plugin:path|resolve_directory', { directory: 'Home', path: null }],
+    tray: [() => api.tray.TrayIcon.removeById('t'), 'plugin:tray|remove_by_id', { id: 't' }],
+    webview: [() => api.webview.getCurrentWebview().setZoom(2), 'plugin:webview|set_webview_zoom',
+      { label: 'second', value: 2 }],
+    webviewWindow: [() => api.webviewWindow.getCurrentWebviewWindow().size(), 'plugin:webview|webview_size',
+      { label: 'second' }],
+    window: [() => api.window.getCurrentWindow().setTitle('T'), 'plugin:window|set_title',
+      { label: 'second', value: 'T' }],
+    opener: [() => api.opener.revealItemInDir('/tmp/a'), 'plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a'] }]
+  }
+  assert.deepEqual(Object.keys(cases), Object.keys(api).filter((name) => !['dpi', 'mocks'].includes(name)))
+  for (const [module, [call, cmd, payload]] of Object.entries(cases)) {
+    seen.length = 0
+    // A mocked reply of null may not be what the caller expects; only the call matters here.
+    await call().catch(() => {})
+    assert.ok(seen.length > 0, `${module}: mockIPC saw no call`)
+    assert.equal(seen[0].cmd, cmd, module)
+    if (payload) assert.deepEqual(seen[0].payload, payload, module)
+    assert.deepEqual(page.calls, [], `${module}: a call reached the real invoke`)
+  }
   const labels = (list) => Array.from(list, (w) => w.label)
-  assert.deepEqual(labels(await win.getAllWindows()), ['second', 'third'])
-  assert.deepEqual(labels(await webview.getAllWebviews()), ['second', 'third'])
-  assert.deepEqual(labels(await webviewWindow.getAllWebviewWindows()), ['second', 'third'])
-  assert.equal((await win.Window.getByLabel('third')).label, 'third')
-  assert.equal(page.calls.length, 0)
+  assert.deepEqual(labels(await api.window.getAllWindows()), ['second', 'third'])
+  assert.deepEqual(labels(await api.webview.getAllWebviews()), ['second', 'third'])
+  assert.deepEqual(labels(await api.webviewWindow.getAllWebviewWindows()), ['second', 'third'])
+  assert.equal((await api.window.Window.getByLabel('third')).label, 'third')
+  assert.deepEqual(page.calls, [])
 })
 
 test("a web view's drag helper listens to the drags of its window", async () => {

@@ -2,6 +2,7 @@
 // for larger messages, and the end marker when the native side lets go.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <regex>
 #include <set>
 #include <thread>
@@ -104,9 +105,13 @@ TEST(Channel, ConcurrentSendersNeverShareAnIndex) {
     auto channel = std::make_shared<Channel>(5, "main", shell.delivery, shell.channel_data);
     constexpr int k_threads = 4;
     constexpr int k_per_thread = 500;
+    // Every sender waits for the others to be ready, so that their sends overlap rather than
+    // each thread finishing before the next has started.
+    std::latch start(k_threads);
     std::vector<std::thread> senders;
     for (int t = 0; t < k_threads; ++t)
-        senders.emplace_back([channel, t] {
+        senders.emplace_back([channel, t, &start] {
+            start.arrive_and_wait();
             for (int i = 0; i < k_per_thread; ++i) channel->send(t * k_per_thread + i);
         });
     for (std::thread& sender : senders) sender.join();
