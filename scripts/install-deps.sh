@@ -16,6 +16,7 @@ packages=(
     nodejs clang-format
     dbus-daemon python3-gi
     xdotool xsettingsd
+    iproute2 util-linux
     dpkg-dev binutils lintian desktop-file-utils
     webkit2gtk-driver python3-selenium
 )
