@@ -2,14 +2,12 @@
 // describes is the window's (GetMenu), and a command message, an accelerator key (in the
 // message loop or taken by the web view) or a pick in a popup activates its item.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/win32/win32_menus.hpp"
 #include "plugins/menu/menu_commands.hpp"
+#include "tests/unit/shell/posted_tasks.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/win/window_fixture.hpp"
 
@@ -210,12 +208,7 @@ class OneWindowHost final : public Host {
     WindowState* window_state = nullptr;
     std::vector<std::string> evaluated;
 
-    // Workers answer through the loop too, so posting is safe from any thread.
-    void post(std::function<void()> task) override {
-        const std::scoped_lock lock(m_mutex);
-        m_posted.push_back(std::move(task));
-        m_woken.notify_all();
-    }
+    void post(std::function<void()> task) override { tasks.post(std::move(task)); }
     Status create_window(const WindowSetup&, WebViewHooks) override {
         return fail("no windows are made here");
     }
@@ -238,38 +231,16 @@ class OneWindowHost final : public Host {
         ready();
         return 0;
     }
-    void run_posted() {
-        while (true) {
-            std::function<void()> task;
-            {
-                const std::scoped_lock lock(m_mutex);
-                if (m_posted.empty()) return;
-                task = std::move(m_posted.front());
-                m_posted.pop_front();
-            }
-            task();
-        }
-    }
-    // Runs posted tasks until `done()` holds after one of them; false when `timeout` passed first.
+    void run_posted() { tasks.run_posted(); }
     bool run_posted_until(const std::function<bool()>& done, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_until(lock, deadline, [&] { return !m_posted.empty(); }))
-                return false;
-            lock.unlock();
-            run_posted();
-        }
-        return true;
+        return tasks.run_posted_until(done, timeout);
     }
 
   private:
     WindowState* find(const std::string& label) const {
         return window_state && window_state->label == label ? window_state : nullptr;
     }
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
-    std::deque<std::function<void()>> m_posted;
+    shell::testing::PostedTasks tasks;
     Win32Desktop m_desktop;
     Win32Menus m_menus{[this](const std::string& label) { return find(label); }};
 };

@@ -2,12 +2,9 @@
 // A host without a window system: records the scripts it is asked to evaluate and runs posted
 // tasks on the test's thread when the test says so.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "tests/unit/shell/posted_tasks.hpp"
 #include "tests/unit/shell/recording_desktop.hpp"
 
 namespace velmora::shell::testing {
@@ -54,11 +52,7 @@ struct Evaluated {
 
 class FakeHost final : public host::Host {
   public:
-    void post(std::function<void()> task) override {
-        const std::scoped_lock lock(m_mutex);
-        m_posted.push_back(std::move(task));
-        m_woken.notify_all();
-    }
+    void post(std::function<void()> task) override { tasks.post(std::move(task)); }
     Status create_window(const host::WindowSetup&, host::WebViewHooks) override { return Ok{}; }
     void evaluate_script(const std::string& webview, const std::string& script) override {
         evaluated.push_back({webview, script});
@@ -86,26 +80,11 @@ class FakeHost final : public host::Host {
         return 0;
     }
 
-    void run_posted() {
-        while (auto task = next_posted()) (*task)();
-    }
-    // Runs tasks as they are posted, from any thread, as the event loop would, until `done()`
-    // holds after one of them; false when `timeout` passed first.
+    void run_posted() { tasks.run_posted(); }
     bool run_posted_until(const std::function<bool()>& done, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_until(lock, deadline, [&] { return !m_posted.empty(); }))
-                return false;
-            lock.unlock();
-            run_posted();
-        }
-        return true;
+        return tasks.run_posted_until(done, timeout);
     }
-    std::size_t posted() const {
-        const std::scoped_lock lock(m_mutex);
-        return m_posted.size();
-    }
+    std::size_t posted() const { return tasks.posted(); }
 
     std::thread::id loop_thread = std::this_thread::get_id();
     std::vector<Evaluated> evaluated;
@@ -117,17 +96,7 @@ class FakeHost final : public host::Host {
     std::vector<std::unique_ptr<host::Window>> windows;
 
   private:
-    std::optional<std::function<void()>> next_posted() {
-        const std::scoped_lock lock(m_mutex);
-        if (m_posted.empty()) return std::nullopt;
-        auto task = std::move(m_posted.front());
-        m_posted.pop_front();
-        return task;
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_woken;
-    std::deque<std::function<void()>> m_posted;
+    PostedTasks tasks;
 };
 
 }  // namespace velmora::shell::testing
