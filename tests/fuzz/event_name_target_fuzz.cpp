@@ -11,6 +11,7 @@
 #include "manifest/app_manifest.hpp"
 #include "plugins/event/event_commands.hpp"
 #include "plugins/menu/menu_bars.hpp"
+#include "plugins/path/base_directories.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events/event_target.hpp"
 #include "shell/events/events.hpp"
