@@ -8,15 +8,15 @@
   const invokeKey = __TEMPLATE_invoke_key__
   const osName = __TEMPLATE_os_name__
   const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
-  const postToNative = globalThis.__SHELL_POST_TO_NATIVE__
-  const announceBodyTickets = globalThis.__SHELL_ANNOUNCE_BODY_TICKETS__
+  const postToNative = globalThis[__TEMPLATE_post_to_native_global__]
+  const announceBodyTickets = globalThis[__TEMPLATE_announce_body_tickets_global__]
 
   const bridgeHeaders = new Set([
     'content-type',
-    'shell-callback',
-    'shell-error',
-    'shell-invoke-key',
-    'shell-body-ticket'
+    __TEMPLATE_callback_header__,
+    __TEMPLATE_error_header__,
+    __TEMPLATE_invoke_key_header__,
+    __TEMPLATE_body_ticket_header__
   ])
 
   // The native side reads a body only with a ticket announced from here, so that no other
@@ -56,7 +56,10 @@
   // Built here from the command alone: the key never goes anywhere but the bridge endpoint.
   function endpointUrl(command) {
     const path = encodeURIComponent(command)
-    return osName === 'windows' ? `${httpScheme}://ipc.localhost/${path}` : `ipc://localhost/${path}`
+    const scheme = __TEMPLATE_endpoint_scheme__
+    return osName === 'windows'
+      ? `${httpScheme}://${scheme}.localhost/${path}`
+      : `${scheme}://localhost/${path}`
   }
 
   function isIdentifier(value) {
@@ -67,7 +70,7 @@
     return typeof value === 'string' || value instanceof ArrayBuffer || ArrayBuffer.isView(value)
   }
 
-  function reply(detail, type = '__SHELL_BRIDGE_REPLY__') {
+  function reply(detail, type = __TEMPLATE_bridge_reply_event__) {
     window.dispatchEvent(new CustomEvent(type, { detail }))
   }
 
@@ -75,7 +78,7 @@
   // into that world, while a posted message moves its buffer. The page's world takes the
   // message before any listener of the page's own can see it.
   function replyWithBytes(id, target, body) {
-    window.postMessage(['__SHELL_BRIDGE_REPLY__', id, target, body], '*', [body])
+    window.postMessage([__TEMPLATE_bridge_reply_event__, id, target, body], '*', [body])
   }
 
   // The kind of a reply's body from its Content-Type: "j" for JSON, "t" for text, null for bytes.
@@ -83,7 +86,11 @@
     let type = contentType || ''
     const comma = type.indexOf(',')
     if (comma >= 0) type = type.slice(0, comma)
-    return type === 'application/json' ? 'j' : type === 'text/plain' ? 't' : null
+    return type === 'application/json'
+      ? __TEMPLATE_json_kind__
+      : type === 'text/plain'
+        ? __TEMPLATE_text_kind__
+        : null
   }
 
   // A call made while no other is on its way goes by XMLHttpRequest, which wakes this world
@@ -107,10 +114,10 @@
     if (kind === null) {
       replyWithBytes(id, target, body)
     } else if (body.length < separateBodyLength) {
-      reply('R' + kind + id + ',' + target + '\n' + body)
+      reply(__TEMPLATE_reply_tag__ + kind + id + ',' + target + '\n' + body)
     } else {
-      reply('r' + kind + id + ',' + target)
-      reply(body, '__SHELL_BRIDGE_REPLY_BODY__')
+      reply(__TEMPLATE_reply_head_tag__ + kind + id + ',' + target)
+      reply(body, __TEMPLATE_bridge_reply_body_event__)
     }
   }
 
@@ -119,7 +126,7 @@
   function readFetchReply(id, callback, error, response, fail) {
     try {
       const headers = response.headers
-      const target = headers.get('Shell-Response') === 'ok' ? callback : error
+      const target = headers.get(__TEMPLATE_response_header__) === 'ok' ? callback : error
       const kind = replyKind(headers.get('Content-Type'))
       const body = kind === null ? response.arrayBuffer() : response.text()
       body.then((read) => answer(id, target, kind, read), fail)
@@ -135,7 +142,8 @@
     for (const [name, value] of extra) request.setRequestHeader(name, value)
     for (const name in headers) request.setRequestHeader(name, headers[name])
     request.onload = () => {
-      const target = request.getResponseHeader('Shell-Response') === 'ok' ? callback : error
+      const target =
+        request.getResponseHeader(__TEMPLATE_response_header__) === 'ok' ? callback : error
       const kind = replyKind(request.getResponseHeader('Content-Type'))
       const body = request.response || new ArrayBuffer(0)
       answer(id, target, kind, kind === null ? body : utf8Decoder.decode(body))
@@ -175,11 +183,11 @@
     // Most calls have no headers of their own: their headers are a plain record, which the
     // engine reads as it would a Headers object, without making one more.
     const headers = {
-      'Content-Type': contentType,
-      'Shell-Callback': String(callback),
-      'Shell-Error': String(error),
-      'Shell-Invoke-Key': invokeKey,
-      'Shell-Body-Ticket': takeBodyTicket()
+      'content-type': contentType,
+      [__TEMPLATE_callback_header__]: String(callback),
+      [__TEMPLATE_error_header__]: String(error),
+      [__TEMPLATE_invoke_key_header__]: invokeKey,
+      [__TEMPLATE_body_ticket_header__]: takeBodyTicket()
     }
     // Each call ends once: in its reply, or here.
     const fail = (failure) => {
@@ -225,11 +233,13 @@
       text.slice(0, text.lastIndexOf('}')) +
         separator +
         payloadMember +
-        '"__SHELL_INVOKE_KEY__":' +
+        keyMemberName +
         JSON.stringify(invokeKey) +
         '}'
     )
   }
+
+  const keyMemberName = JSON.stringify(__TEMPLATE_invoke_key_member__) + ':'
 
   // [id, cmd, callback, error, contentType, headers] as JSON, the fields of a call.
   function sendFields(head, body) {
@@ -249,34 +259,36 @@
   // line break + the payload. "e" and "p" are heads whose body follows in an event of its own.
   let headAwaitingBody = null
   function receiveText(text) {
-    if (text[0] === 'e' || text[0] === 'p') {
+    if (text[0] === __TEMPLATE_endpoint_head_tag__ || text[0] === __TEMPLATE_channel_head_tag__) {
       headAwaitingBody = text
       return
     }
-    if (text[0] === 'C') {
+    if (text[0] === __TEMPLATE_channel_call_tag__) {
       sendOverMessageChannel(text.slice(1))
       return
     }
     const cut = text.indexOf('\n')
-    if (text[0] === 'P' && cut >= 0) sendOverMessageChannel(text.slice(1, cut), text.slice(cut + 1))
-    else if (text[0] === 'E' && cut >= 0) sendFields(text.slice(1, cut), text.slice(cut + 1))
+    if (text[0] === __TEMPLATE_channel_payload_tag__ && cut >= 0)
+      sendOverMessageChannel(text.slice(1, cut), text.slice(cut + 1))
+    else if (text[0] === __TEMPLATE_endpoint_call_tag__ && cut >= 0)
+      sendFields(text.slice(1, cut), text.slice(cut + 1))
   }
 
   window.addEventListener(
-    '__SHELL_BRIDGE_BODY__',
+    __TEMPLATE_bridge_body_event__,
     (event) => {
       const head = headAwaitingBody
       const body = event.detail
       headAwaitingBody = null
       if (head === null || typeof body !== 'string') return
-      if (head[0] === 'p') sendOverMessageChannel(head.slice(1), body)
+      if (head[0] === __TEMPLATE_channel_head_tag__) sendOverMessageChannel(head.slice(1), body)
       else sendFields(head.slice(1), body)
     },
     true
   )
 
   window.addEventListener(
-    '__SHELL_BRIDGE_CALL__',
+    __TEMPLATE_bridge_call_event__,
     (event) => {
       const call = event.detail
       // A head whose body does not come next is dropped.

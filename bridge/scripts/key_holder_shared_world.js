@@ -95,7 +95,11 @@
   // so that a document being left cannot take the name back from the one that follows it.
   const documentToken = randomHex()
   const announceDocument = () =>
-    postToNative({ __proto__: null, seal: messageSeal, document: documentToken })
+    postToNative({
+      __proto__: null,
+      [__TEMPLATE_seal_member__]: messageSeal,
+      [__TEMPLATE_document_token_member__]: documentToken
+    })
   announceDocument()
   const persisted =
     typeof PageTransitionEvent === 'function'
@@ -114,16 +118,20 @@
   // A message goes out as { message, document }, a batch of body tickets as
   // { seal, bodyTickets }.
   function postText(text) {
-    postToNative({ __proto__: null, message: text, document: documentToken })
+    postToNative({
+      __proto__: null,
+      [__TEMPLATE_message_member__]: text,
+      [__TEMPLATE_document_token_member__]: documentToken
+    })
   }
 
   const bridgeHeaders = {
     __proto__: null,
     'content-type': true,
-    'shell-callback': true,
-    'shell-error': true,
-    'shell-invoke-key': true,
-    'shell-body-ticket': true
+    [__TEMPLATE_callback_header__]: true,
+    [__TEMPLATE_error_header__]: true,
+    [__TEMPLATE_invoke_key_header__]: true,
+    [__TEMPLATE_body_ticket_header__]: true
   }
   const contentTypes = {
     __proto__: null,
@@ -145,7 +153,11 @@
         fresh[i] = ticket
         tickets[endTicket++] = ticket
       }
-      postToNative({ __proto__: null, seal: messageSeal, bodyTickets: fresh })
+      postToNative({
+        __proto__: null,
+        [__TEMPLATE_seal_member__]: messageSeal,
+        [__TEMPLATE_body_tickets_member__]: fresh
+      })
     }
     const ticket = tickets[firstTicket]
     delete tickets[firstTicket++]
@@ -155,7 +167,10 @@
   // Built here from the command alone: the key never goes anywhere but the bridge endpoint.
   function endpointUrl(command) {
     const path = encodeComponent(command)
-    return osName === 'windows' ? `${httpScheme}://ipc.localhost/${path}` : `ipc://localhost/${path}`
+    const scheme = __TEMPLATE_endpoint_scheme__
+    return osName === 'windows'
+      ? `${httpScheme}://${scheme}.localhost/${path}`
+      : `${scheme}://localhost/${path}`
   }
 
   function isIdentifier(value) {
@@ -163,7 +178,7 @@
   }
 
   function reply(detail) {
-    dispatch(new NativeCustomEvent('__SHELL_BRIDGE_REPLY__', { __proto__: null, detail }))
+    dispatch(new NativeCustomEvent(__TEMPLATE_bridge_reply_event__, { __proto__: null, detail }))
   }
 
   // A failure is described without being read: the page can settle the engine's promises with
@@ -188,7 +203,7 @@
     let contentType
     try {
       const headers = responseHeaders(response)
-      target = headerValue(headers, 'Shell-Response') === 'ok' ? callback : error
+      target = headerValue(headers, __TEMPLATE_response_header__) === 'ok' ? callback : error
       const type = headerValue(headers, 'Content-Type')
       contentType = type === null ? '' : type
       const comma = stringIndexOf(contentType, ',')
@@ -209,7 +224,13 @@
         )
         return
       }
-      const head = 'R' + (kind === 'json' ? 'j' : 't') + id + ',' + target + '\n'
+      const head =
+        __TEMPLATE_reply_tag__ +
+        (kind === 'json' ? __TEMPLATE_json_kind__ : __TEMPLATE_text_kind__) +
+        id +
+        ',' +
+        target +
+        '\n'
       whenSettled(responseText(response), (body) => reply(head + body), fail)
     } catch (failure) {
       fail(failure)
@@ -240,10 +261,10 @@
       headers[lowered] = lowered in headers ? headers[lowered] + ', ' + value : value
     }
     headers['content-type'] = contentType
-    headers['shell-callback'] = '' + callback
-    headers['shell-error'] = '' + error
-    headers['shell-invoke-key'] = invokeKey
-    headers['shell-body-ticket'] = takeBodyTicket()
+    headers[__TEMPLATE_callback_header__] = '' + callback
+    headers[__TEMPLATE_error_header__] = '' + error
+    headers[__TEMPLATE_invoke_key_header__] = invokeKey
+    headers[__TEMPLATE_body_ticket_header__] = takeBodyTicket()
     try {
       whenSettled(
         fetchNative(endpointUrl(cmd), { __proto__: null, method: 'POST', body, headers }),
@@ -277,11 +298,13 @@
       stringSlice(text, 0, stringLastIndexOf(text, '}')) +
         separator +
         payloadMember +
-        '"__SHELL_INVOKE_KEY__":' +
+        keyMemberName +
         stringifyJson(invokeKey) +
         '}'
     )
   }
+
+  const keyMemberName = stringifyJson(__TEMPLATE_invoke_key_member__) + ':'
 
   // "E" + [id, cmd, callback, error, contentType, headers] as JSON, the fields of a call.
   function sendFields(head, body) {
@@ -298,21 +321,22 @@
   // A call with a text body: "E" + fields + a line break + the body; a message for the
   // channel: "C" + its text, or "P" + its text without the payload + a line break + the payload.
   function receiveText(text) {
-    if (text[0] === 'C') {
+    if (text[0] === __TEMPLATE_channel_call_tag__) {
       sendOverMessageChannel(stringSlice(text, 1))
       return
     }
     const cut = stringIndexOf(text, '\n')
-    if (text[0] === 'P' && cut >= 0) {
+    if (text[0] === __TEMPLATE_channel_payload_tag__ && cut >= 0) {
       sendOverMessageChannel(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
       return
     }
-    if (text[0] !== 'E' || cut < 0) return
+    if (text[0] !== __TEMPLATE_endpoint_call_tag__ || cut < 0) return
     sendFields(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
   }
 
   // A call with a byte body: one byte array, the UTF-8 of "E" + fields + a line break, then the
   // body. The body is copied, so the page cannot change it once the call is made.
+  const endpointCallByte = __TEMPLATE_endpoint_call_tag__.charCodeAt(0)
   function receiveBytes(call) {
     let head
     let body
@@ -321,7 +345,7 @@
       const offset = viewOffset(call)
       const length = viewLength(call)
       const cut = bytesIndexOf(call, 10)
-      if (cut < 1 || call[0] !== 0x45) return
+      if (cut < 1 || call[0] !== endpointCallByte) return
       head = decodeText(new ByteArray(buffer, offset + 1, cut - 1))
       body = new ByteArray(length - cut - 1)
       copyBytes(body, new ByteArray(buffer, offset + cut + 1, length - cut - 1))
@@ -332,7 +356,7 @@
   }
 
   listen(
-    '__SHELL_BRIDGE_CALL__',
+    __TEMPLATE_bridge_call_event__,
     (event) => {
       let call
       try {
@@ -349,7 +373,7 @@
 
   // `window.ipc.postMessage`: the page's own messages, sent as they are.
   listen(
-    '__SHELL_IPC_POST__',
+    __TEMPLATE_ipc_post_event__,
     (event) => {
       let message
       try {
