@@ -18,6 +18,7 @@ extern const std::string_view drag_region_js;
 extern const std::string_view webview_ipc_js;
 extern const std::string_view webview_ipc_world_js;
 extern const std::string_view key_holder_js;
+extern const std::string_view key_holder_isolated_world_js;
 extern const std::string_view key_holder_shared_world_js;
 extern const std::string_view file_drag_shared_world_js;
 }  // namespace velmora::bridge::scripts
@@ -115,13 +116,24 @@ std::vector<std::string> render_every_frame_scripts() {
     return {std::string(scripts::document_domain_lock_js)};
 }
 
+namespace {
+
+// The key holder placed inside the adapter of a script world; the settings are filled in after,
+// so that no value can add to the script.
+std::string assemble_key_holder(std::string_view adapter) {
+    return fill_template(adapter, {{"key_holder_core", std::string(scripts::key_holder_js)}});
+}
+
+}  // namespace
+
 std::string render_key_holder_script(const PageScriptSettings& settings) {
-    return fill_template(
-        settings.shared_script_world ? scripts::key_holder_shared_world_js : scripts::key_holder_js,
-        {{"invoke_key", json_string(settings.invoke_key)},
-         {"message_seal", json_string(settings.message_seal)},
-         {"os_name", json_string(settings.os_name)},
-         {"use_https_scheme", json_bool(settings.use_https_scheme)}});
+    static const std::string isolated = assemble_key_holder(scripts::key_holder_isolated_world_js);
+    static const std::string shared = assemble_key_holder(scripts::key_holder_shared_world_js);
+    return fill_template(settings.shared_script_world ? shared : isolated,
+                         {{"invoke_key", json_string(settings.invoke_key)},
+                          {"message_seal", json_string(settings.message_seal)},
+                          {"os_name", json_string(settings.os_name)},
+                          {"use_https_scheme", json_bool(settings.use_https_scheme)}});
 }
 
 std::string render_webview_layer_script() {

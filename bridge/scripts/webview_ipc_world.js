@@ -10,6 +10,7 @@
 // "D" + the token: the native side takes messages only from the document it currently shows.
 ;(function () {
   const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler_name__]
+  const join = Array.prototype.join
   const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
     (byte + 256).toString(16).slice(1)
   ).join('')
@@ -26,7 +27,9 @@
   }
   Object.defineProperty(globalThis, __TEMPLATE_post_to_native_global__, { value: postToNative })
   Object.defineProperty(globalThis, __TEMPLATE_announce_body_tickets_global__, {
-    value: (tickets) => handler.postMessage(__TEMPLATE_body_tickets_tag__ + tickets.join(',') + ',')
+    // The key holder's lists have no prototype.
+    value: (tickets) =>
+      handler.postMessage(__TEMPLATE_body_tickets_tag__ + join.call(tickets, ',') + ',')
   })
 
   window.addEventListener(
