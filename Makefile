@@ -78,13 +78,13 @@ package-win:
 
 # The page API's npm package, @velmora/shell-api, packed under build/package/.
 npm-package: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json protocol_names_json
 	@node packaging/npm/build.mjs --table $(BUILD)/page_api/permission_table.json --out $(BUILD)/npm_package
 	@mkdir -p build/package && npm pack ./$(BUILD)/npm_package --pack-destination build/package --loglevel=error
 
 # The page API's reference, each method marked with the permission set's answer, in docs/api/.
 docs: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target permission_table_json protocol_names_json
 	@bash tools/typedoc/api_reference.sh . $(BUILD)/api_reference $(BUILD)/page_api/permission_table.json docs/api
 
 # Unit and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "bridge/input_limits.hpp"
+#include "bridge/protocol.hpp"
 
 namespace velmora::bridge {
 
@@ -91,7 +92,7 @@ Result<Json> as_any(const Json& value) {
 }
 
 Result<std::uint32_t> as_channel_id(const Json& value) {
-    static constexpr std::string_view prefix = "__CHANNEL__:";
+    static constexpr std::string_view prefix = k_channel_prefix;
     auto refuse = [&value] {
         return fail("invalid channel value " + bounded(json_text(value)) +
                     ", expected a string in the form " + std::string(prefix) + "<callback id>");

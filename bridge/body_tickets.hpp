@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::bridge {
+#include "bridge/protocol.hpp"
 
-inline constexpr std::string_view k_body_ticket_header = "Shell-Body-Ticket";
+namespace velmora::bridge {
 
 class BodyTickets {
   public:

@@ -9,12 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/protocol.hpp"
+
 namespace velmora::bridge {
 namespace {
 
 constexpr std::size_t k_parse_threshold = 10240;
 constexpr std::size_t k_parse_expression_limit = (std::size_t{1} << 30) - 2;
-constexpr std::string_view k_run_callback = "window.__SHELL_INTERNALS__.runCallback(";
+const std::string k_run_callback = "window." + std::string(k_internals_global) + ".runCallback(";
 constexpr std::string_view k_parse_open = "JSON.parse('";
 constexpr std::string_view k_parse_close = "')";
 
@@ -112,7 +114,11 @@ std::string document_guarded_script(std::string_view document, std::string_view 
     const std::string token = document.empty() ? "null" : json_string_literal(document);
     std::string guarded;
     guarded.reserve(script.size() + token.size() + 64);
-    guarded.append("if (window.__SHELL_INTERNALS__.__SHELL_DOCUMENT__ === ")
+    guarded.append("if (window.")
+        .append(k_internals_global)
+        .append(".")
+        .append(k_document_member)
+        .append(" === ")
         .append(token)
         .append(") {\n")
         .append(script)

@@ -21,12 +21,10 @@
 #include <vector>
 
 #include "bridge/message.hpp"
+#include "bridge/protocol.hpp"
 #include "bridge/router.hpp"
 
 namespace velmora::bridge {
-
-inline constexpr std::string_view k_channel_plugin = "__SHELL_CHANNEL__";
-inline constexpr std::string_view k_channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 
 // A queued body: JSON text, or raw bytes.
 using ChannelData = std::variant<JsonText, Bytes>;

@@ -1,12 +1,13 @@
 #pragma once
 // Reading HTTP header fields of a bridge request: lookup by name and the value rules that the
-// endpoint and the commands apply.
+// endpoint and the commands apply. The bridge's own names are in protocol.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "bridge/message.hpp"
+#include "bridge/protocol.hpp"
 
 namespace velmora::bridge {
 
@@ -21,12 +22,6 @@ bool is_printable_header_value(std::string_view value);
 
 // A decimal unsigned 32-bit number: digits with one optional leading "+", nothing else.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-
-inline constexpr std::string_view k_invoke_key_header = "Shell-Invoke-Key";
-inline constexpr std::string_view k_callback_header = "Shell-Callback";
-inline constexpr std::string_view k_error_header = "Shell-Error";
-inline constexpr std::string_view k_response_header = "Shell-Response";
-inline constexpr std::string_view k_channel_id_header = "Shell-Channel-Id";
 
 // HTTP field names are tokens; values hold tab, space, visible ASCII and bytes from 128 up.
 bool is_http_token_char(char c);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bridge/message.hpp"
+#include "bridge/protocol.hpp"
 
 namespace velmora::bridge::scripts {
 extern const std::string_view document_domain_lock_js;
@@ -17,6 +18,7 @@ extern const std::string_view drag_region_js;
 extern const std::string_view webview_ipc_js;
 extern const std::string_view webview_ipc_world_js;
 extern const std::string_view key_holder_js;
+extern const std::string_view key_holder_isolated_world_js;
 extern const std::string_view key_holder_shared_world_js;
 extern const std::string_view file_drag_shared_world_js;
 }  // namespace velmora::bridge::scripts
@@ -35,9 +37,27 @@ std::string json_bool(bool value) {
     return value ? "true" : "false";
 }
 
-// Replaces each placeholder __TEMPLATE_<name>__ with its value in one pass, so a value that
-// itself looks like a placeholder is never expanded. Unknown names stay as they are.
-std::string fill_template(std::string_view text, const TemplateValues& values) {
+// The protocol's names as script string literals. They are plain ASCII names without quotes or
+// backslashes (tests/unit/bridge/page_scripts_test.cpp checks), so nothing needs escaping.
+const TemplateValues& protocol_names() {
+    static const TemplateValues names = [] {
+        TemplateValues out;
+        for (const ScriptName& name : script_names())
+            out.emplace(name.placeholder, "'" + script_value(name) + "'");
+        return out;
+    }();
+    return names;
+}
+
+const std::string* find_value(const TemplateValues& values, std::string_view name) {
+    const auto found = values.find(name);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+// Replaces each placeholder __TEMPLATE_<name>__ with its value, from `values` or else from the
+// protocol's names, in one pass, so a value that itself looks like a placeholder is never
+// expanded. Unknown names stay as they are.
+std::string fill_template(std::string_view text, const TemplateValues& values = {}) {
     constexpr std::string_view open = "__TEMPLATE_";
     constexpr std::string_view close = "__";
     std::string out;
@@ -51,11 +71,13 @@ std::string fill_template(std::string_view text, const TemplateValues& values) {
         if (end == std::string_view::npos) break;
 
         out.append(text.substr(pos, start - pos));
-        const auto value = values.find(text.substr(name_start, end - name_start));
-        if (value == values.end()) {
-            out.append(text.substr(start, end + close.size() - start));
+        const std::string_view name = text.substr(name_start, end - name_start);
+        if (const std::string* value = find_value(values, name)) {
+            out.append(*value);
+        } else if (const std::string* known = find_value(protocol_names(), name)) {
+            out.append(*known);
         } else {
-            out.append(value->second);
+            out.append(text.substr(start, end + close.size() - start));
         }
         pos = end + close.size();
     }
@@ -69,7 +91,7 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> plugin_scripts,
                                              std::span<const std::string_view> global_api_scripts) {
     std::vector<std::string> out;
-    out.emplace_back(scripts::bootstrap_js);
+    out.push_back(fill_template(scripts::bootstrap_js));
     out.push_back(
         fill_template(scripts::post_message_js,
                       {{"shared_script_world", json_bool(settings.shared_script_world)}}));
@@ -83,8 +105,8 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
     out.push_back(fill_template(scripts::path_js,
                                 {{"path_separator", json_string(settings.path_separator)},
                                  {"path_delimiter", json_string(settings.path_delimiter)}}));
-    out.emplace_back(scripts::event_js);
-    out.emplace_back(scripts::drag_region_js);
+    out.push_back(fill_template(scripts::event_js));
+    out.push_back(fill_template(scripts::drag_region_js));
     for (std::string_view script : plugin_scripts) out.emplace_back(script);
     for (std::string_view script : global_api_scripts) out.emplace_back(script);
     return out;
@@ -94,17 +116,28 @@ std::vector<std::string> render_every_frame_scripts() {
     return {std::string(scripts::document_domain_lock_js)};
 }
 
+namespace {
+
+// The key holder placed inside the adapter of a script world; the settings are filled in after,
+// so that no value can add to the script.
+std::string assemble_key_holder(std::string_view adapter) {
+    return fill_template(adapter, {{"key_holder_core", std::string(scripts::key_holder_js)}});
+}
+
+}  // namespace
+
 std::string render_key_holder_script(const PageScriptSettings& settings) {
-    return fill_template(
-        settings.shared_script_world ? scripts::key_holder_shared_world_js : scripts::key_holder_js,
-        {{"invoke_key", json_string(settings.invoke_key)},
-         {"message_seal", json_string(settings.message_seal)},
-         {"os_name", json_string(settings.os_name)},
-         {"use_https_scheme", json_bool(settings.use_https_scheme)}});
+    static const std::string isolated = assemble_key_holder(scripts::key_holder_isolated_world_js);
+    static const std::string shared = assemble_key_holder(scripts::key_holder_shared_world_js);
+    return fill_template(settings.shared_script_world ? shared : isolated,
+                         {{"invoke_key", json_string(settings.invoke_key)},
+                          {"message_seal", json_string(settings.message_seal)},
+                          {"os_name", json_string(settings.os_name)},
+                          {"use_https_scheme", json_bool(settings.use_https_scheme)}});
 }
 
 std::string render_webview_layer_script() {
-    return std::string(scripts::webview_ipc_js);
+    return fill_template(scripts::webview_ipc_js);
 }
 
 std::string render_webview_layer_world_script(std::string_view handler_name) {

@@ -45,9 +45,10 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
 // other of the page's world: the lock on document.domain.
 std::vector<std::string> render_every_frame_scripts();
 
-// The only script that holds the invoke key. In a world of its own, it needs the web view
-// layer's world script to run first; in a shared world it sends to WebView2's message channel
-// itself and must run before any other script of the document.
+// The only script that holds the invoke key: the key holder (key_holder.js) inside the adapter
+// for the engine's script world. In a world of its own, it needs the web view layer's world
+// script to run first; in a shared world it sends to WebView2's message channel itself and must
+// run before any other script of the document.
 std::string render_key_holder_script(const PageScriptSettings& settings);
 
 // The web view layer's own scripts: `window.ipc` in the page's world, and the sender to the

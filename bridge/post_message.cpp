@@ -154,15 +154,16 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
                 if (!headers) return fail(headers.error());
                 request.headers = std::move(headers).value();
             }
-            if (const auto flag = options->value("customProtocolIpcBlocked"); flag) {
+            if (const auto flag = options->value(k_endpoint_blocked_option); flag) {
                 if (*flag != "true" && *flag != "false") {
-                    return fail("member \"options.customProtocolIpcBlocked\" must be a boolean");
+                    return fail("member \"options." + std::string(k_endpoint_blocked_option) +
+                                "\" must be a boolean");
                 }
                 blocked = *flag == "true";
             }
         }
 
-        auto key = read_text(message, "__SHELL_INVOKE_KEY__");
+        auto key = read_text(message, k_invoke_key_member);
         if (!key) return fail(key.error());
         if (message.value(k_document_member)) {
             auto document = read_text(message, k_document_member);

@@ -8,6 +8,7 @@
 
 #include "bridge/channel_data.hpp"
 #include "bridge/message.hpp"
+#include "bridge/protocol.hpp"
 #include "support/result.hpp"
 
 namespace velmora::bridge {
@@ -38,10 +39,6 @@ using KeepsJsonText = std::function<bool(std::string_view command)>;
 Result<PostedCall> parse_post_message(std::string_view text, std::string page_url,
                                       std::string webview_label,
                                       const KeepsJsonText& keeps_json_text = {});
-
-// The name of the message member, and of the bridge object's member, that hold the calling
-// document's token.
-inline constexpr std::string_view k_document_member = "__SHELL_DOCUMENT__";
 
 // The script that hands `reply` to the page; large bodies may be queued in `queue`. It does
 // nothing in a document other than the one that made the call (see PostedReplyTarget).

@@ -2,6 +2,7 @@
 
 #include "bridge/callback_script.hpp"
 #include "bridge/header_fields.hpp"
+#include "bridge/protocol.hpp"
 
 namespace velmora::bridge {
 namespace {
@@ -9,14 +10,16 @@ namespace {
 constexpr std::size_t k_json_inline_limit = 8192;
 constexpr std::size_t k_raw_inline_limit = 1024;
 
+const std::string k_internals = "window." + std::string(k_internals_global);
+
 // `deliver` is an expression of `response`, the fetched body.
 std::string fetch_script(std::uint32_t callback, std::uint32_t data_id, std::string_view deliver) {
     const std::string callback_text = std::to_string(callback);
-    return "window.__SHELL_INTERNALS__.invoke('" + std::string(k_channel_fetch_command) +
+    return k_internals + ".invoke('" + std::string(k_channel_fetch_command) +
            "', null, {headers: {'" + std::string(k_channel_id_header) + "': '" +
-           std::to_string(data_id) +
-           "'}}).then((response) => window.__SHELL_INTERNALS__.runCallback(" + callback_text +
-           ", " + std::string(deliver) + ")).catch((error) => console.error(error))";
+           std::to_string(data_id) + "'}}).then((response) => " + k_internals + ".runCallback(" +
+           callback_text + ", " + std::string(deliver) +
+           ")).catch((error) => console.error(error))";
 }
 
 std::string bytes_expression(const Bytes& bytes) {
@@ -38,7 +41,7 @@ std::string response_channel_script(std::uint32_t callback, std::uint32_t error,
         return callback_script(callback, json->text);
     }
     if (const auto* raw = std::get_if<Bytes>(&body); raw && raw->size() < k_raw_inline_limit) {
-        return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) + ", " +
+        return k_internals + ".runCallback(" + std::to_string(callback) + ", " +
                bytes_expression(*raw) + ")";
     }
     const auto id = queue.push(webview_label, std::move(body));
@@ -58,12 +61,12 @@ std::string page_channel_script(std::uint32_t channel, std::uint32_t index, Chan
     const std::string expression = std::holds_alternative<JsonText>(message)
                                        ? std::get<JsonText>(message).text
                                        : bytes_expression(std::get<Bytes>(message));
-    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(channel) +
-           ", { message: " + expression + ", index: " + index_text + " })";
+    return k_internals + ".runCallback(" + std::to_string(channel) + ", { message: " + expression +
+           ", index: " + index_text + " })";
 }
 
 std::string page_channel_end_script(std::uint32_t channel, std::uint32_t next_index) {
-    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(channel) +
+    return k_internals + ".runCallback(" + std::to_string(channel) +
            ", { end: true, index: " + std::to_string(next_index) + " })";
 }
 

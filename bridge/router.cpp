@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "bridge/protocol.hpp"
+
 namespace velmora::bridge {
 
 CommandName split_command(std::string_view identifier) {
-    constexpr std::string_view plugin_prefix = "plugin:";
-    if (!identifier.starts_with(plugin_prefix)) return {false, {}, identifier};
+    if (!identifier.starts_with(k_plugin_prefix)) return {false, {}, identifier};
 
-    const std::string_view rest = identifier.substr(plugin_prefix.size());
+    const std::string_view rest = identifier.substr(k_plugin_prefix.size());
     const std::size_t first_bar = rest.find('|');
     if (first_bar == std::string_view::npos) return {true, rest, {}};
 

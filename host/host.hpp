@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/http.hpp"
+#include "bridge/protocol.hpp"
 #include "host/desktop.hpp"
 #include "host/menu.hpp"
 #include "host/window.hpp"
@@ -16,10 +17,9 @@
 
 namespace velmora::host {
 
-// The name of the web view's message channel (window.webkit.messageHandlers.<name> on
-// WebKitGTK), and the script world in which alone it exists.
-inline constexpr const char* k_message_handler_name = "velmora";
-inline constexpr const char* k_bridge_script_world = "velmora-bridge";
+// The name of the web view's message channel and the script world in which alone it exists.
+using bridge::k_bridge_script_world;
+using bridge::k_message_handler_name;
 
 using bridge::HttpRequest;
 using bridge::HttpResponse;

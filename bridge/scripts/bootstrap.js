@@ -3,7 +3,7 @@
 // object that the following scripts fill in.
 ;(function () {
   Object.defineProperty(window, 'isShell', { value: true })
-  if (!Object.prototype.hasOwnProperty.call(window, '__SHELL_INTERNALS__')) {
-    Object.defineProperty(window, '__SHELL_INTERNALS__', { value: { plugins: {} } })
+  if (!Object.prototype.hasOwnProperty.call(window, __TEMPLATE_internals_global__)) {
+    Object.defineProperty(window, __TEMPLATE_internals_global__, { value: { plugins: {} } })
   }
 })()

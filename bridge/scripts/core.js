@@ -4,7 +4,7 @@
 ;(function () {
   if (__TEMPLATE_freeze_prototype__) Object.freeze(Object.prototype)
 
-  const internals = window.__SHELL_INTERNALS__
+  const internals = window[__TEMPLATE_internals_global__]
   const osName = __TEMPLATE_os_name__
   const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
 
@@ -103,8 +103,8 @@
 
   // Objects that travel as something else through the bridge (a channel travels as its text
   // form) have a method under this key; `toJSON` calls it, so JSON.stringify uses it too.
-  const TO_IPC_KEY = '__SHELL_TO_IPC_KEY__'
-  define('__SHELL_TO_IPC_KEY__', TO_IPC_KEY)
+  const TO_IPC_KEY = __TEMPLATE_to_ipc_key_member__
+  define(TO_IPC_KEY, TO_IPC_KEY)
 
   // A stream of messages from the native side. Each arrives with its index; messages that
   // overtake an earlier one wait until it has come, and the end marker removes the channel's
@@ -158,7 +158,7 @@
     }
 
     [TO_IPC_KEY]() {
-      return `__CHANNEL__:${this.#id}`
+      return __TEMPLATE_channel_prefix__ + this.#id
     }
 
     toJSON() {
@@ -172,13 +172,13 @@
   // event, so it does no more than that: one lookup of the event's listeners, an indexed loop
   // (no iterator) and a direct call of each handler. The native side sends both as one array,
   // `[eventData, ids]`, which the engine reads as JSON without compiling the script.
-  Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
+  Object.defineProperty(window, __TEMPLATE_listeners_function_global__, {
     value: function dispatchEvent(eventData, ids) {
       if (ids === undefined) {
         ids = eventData[1]
         eventData = eventData[0]
       }
-      const listeners = window.__internal_unstable_listeners_object_id__
+      const listeners = window[__TEMPLATE_listeners_object_global__]
       const byEvent = listeners && listeners[eventData.event]
       if (!byEvent) return
       for (let i = 0; i < ids.length; i++) {

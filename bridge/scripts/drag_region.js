@@ -12,7 +12,7 @@
     event.preventDefault()
     event.stopImmediatePropagation()
     const command =
-      event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging'
-    window.__SHELL_INTERNALS__.invoke(command)
+      event.detail === 2 ? 'window|internal_toggle_maximize' : 'window|start_dragging'
+    window[__TEMPLATE_internals_global__].invoke(__TEMPLATE_plugin_prefix__ + command)
   })
 })()

@@ -2,13 +2,13 @@
 // Event support: forgetting a listener removes its callback at once, so that an emission still
 // in flight finds nothing to call; the registry entry itself stays.
 ;(function () {
-  Object.defineProperty(window, '__SHELL_EVENT_PLUGIN_INTERNALS__', {
+  Object.defineProperty(window, __TEMPLATE_event_plugin_internals_global__, {
     value: Object.freeze({
       unregisterListener(event, eventId) {
-        const listeners = window.__internal_unstable_listeners_object_id__
+        const listeners = window[__TEMPLATE_listeners_object_global__]
         const byEvent = listeners && listeners[event]
         const entry = byEvent && byEvent[eventId]
-        if (entry) window.__SHELL_INTERNALS__.unregisterCallback(entry.handlerId)
+        if (entry) window[__TEMPLATE_internals_global__].unregisterCallback(entry.handlerId)
       }
     })
   })

@@ -82,7 +82,13 @@
   }
 
   function send(kind) {
-    post({ __proto__: null, seal: messageSeal, fileDrag: kind, x: lastX, y: lastY })
+    post({
+      __proto__: null,
+      [__TEMPLATE_seal_member__]: messageSeal,
+      [__TEMPLATE_file_drag_member__]: kind,
+      x: lastX,
+      y: lastY
+    })
   }
 
   // `isTrusted` is the engine's own member of each event, which no script can redefine.
@@ -98,7 +104,7 @@
       take(event)
       if (entered++ > 0) return
       position(event)
-      send('enter')
+      send(__TEMPLATE_drag_enter__)
     },
     true
   )
@@ -111,7 +117,7 @@
       const x = lastX
       const y = lastY
       position(event)
-      if (lastX !== x || lastY !== y) send('over')
+      if (lastX !== x || lastY !== y) send(__TEMPLATE_drag_over__)
     },
     true
   )
@@ -122,7 +128,7 @@
       if (!carriesFiles(event)) return
       take(event)
       if (entered === 0 || --entered > 0) return
-      send('leave')
+      send(__TEMPLATE_drag_leave__)
     },
     true
   )
@@ -134,7 +140,13 @@
       take(event)
       entered = 0
       position(event)
-      const message = { __proto__: null, seal: messageSeal, fileDrag: 'drop', x: lastX, y: lastY }
+      const message = {
+        __proto__: null,
+        [__TEMPLATE_seal_member__]: messageSeal,
+        [__TEMPLATE_file_drag_member__]: __TEMPLATE_drag_drop__,
+        x: lastX,
+        y: lastY
+      }
       // The engine's own file list, handed over untouched; a runtime too old to hand objects
       // over still reports the drop, without paths.
       if (postWithObjects !== null) postWithObjects(message, dataFiles(dragData(event)))

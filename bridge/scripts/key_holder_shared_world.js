@@ -1,7 +1,7 @@
 'use strict'
-// The key holder for engines without a script world apart from the page's (WebView2): it runs
-// when the document is created, before any other script, in the world the page's code will
-// share. The page may later replace any built-in, prototype member or global, so:
+// The key holder (key_holder.js) for engines without a script world apart from the page's
+// (WebView2): it runs when the document is created, before any other script, in the world the
+// page's code will share. The page may later replace any built-in, prototype member or global, so:
 // - every built-in used here is taken now, once, and called through bound functions, which
 //   look nothing up when called;
 // - the page's calls arrive as strings or as genuine byte arrays, never as objects whose
@@ -16,12 +16,9 @@
   const webview = window.chrome && window.chrome.webview
   if (!webview) return
 
-  const invokeKey = __TEMPLATE_invoke_key__
   // Marks what this script posts for the native side alone: the page's code shares the message
   // channel, and its messages, which lack the seal, are taken for no announcement of tickets.
   const messageSeal = __TEMPLATE_message_seal__
-  const osName = __TEMPLATE_os_name__
-  const httpScheme = __TEMPLATE_use_https_scheme__ ? 'https' : 'http'
 
   const bind = Function.prototype.bind
   const callMethod = Function.prototype.call
@@ -50,6 +47,7 @@
   const bytesIndexOf = uncurry(typedArray.indexOf)
   const copyBytes = uncurry(typedArray.set)
   const decodeText = bind.call(TextDecoder.prototype.decode, new TextDecoder())
+  const decodeAscii = decodeText
   const randomFill = bind.call(crypto.getRandomValues, crypto)
   const promiseThen = uncurry(Promise.prototype.then)
   const fetchNative = bind.call(fetch, window)
@@ -78,24 +76,56 @@
       return true
     }
   }
+  // While a service worker controls the document a call fails unsent, and the page sends it
+  // again over the message channel, which no worker sees.
+  const endpointRefusal = () =>
+    workerControls() ? 'a service worker controls this document' : null
 
-
-  // 32 hex digits, from 16 random bytes.
-  const hexDigits = '0123456789abcdef'
-  function randomHex() {
-    const bytes = randomFill(new ByteArray(16))
-    let text = ''
-    for (let j = 0; j < 16; j++) text += hexDigits[bytes[j] >> 4] + hexDigits[bytes[j] & 15]
-    return text
+  // A message goes out as { message, document }, a batch of body tickets as
+  // { seal, bodyTickets }.
+  function postText(text) {
+    postToNative({
+      __proto__: null,
+      [__TEMPLATE_message_member__]: text,
+      [__TEMPLATE_document_token_member__]: documentToken
+    })
   }
+  function announceBodyTickets(fresh) {
+    postToNative({
+      __proto__: null,
+      [__TEMPLATE_seal_member__]: messageSeal,
+      [__TEMPLATE_body_tickets_member__]: fresh
+    })
+  }
+
+  function reply(detail) {
+    dispatch(new NativeCustomEvent(__TEMPLATE_bridge_reply_event__, { __proto__: null, detail }))
+  }
+  // A failure is described without being read: the page can settle the engine's promises with
+  // a value of its own (by giving every object a `then`), and reading that could run its code.
+  function replyFailure(id, failure) {
+    const text = typeof failure === 'string' ? failure : 'the request to the bridge endpoint failed'
+    reply({ __proto__: null, id, failure: text })
+  }
+  function replyWithBytes(id, target, body) {
+    reply({ __proto__: null, id, target, kind: 'bytes', body })
+  }
+  // The page's world reads nothing across worlds here: every reply stays one string.
+  const separateBodyLength = Infinity
+
+  __TEMPLATE_key_holder_core__
 
   // This document's name, which no page code can read: the native side takes messages only
   // from the document it currently shows, named under the seal when it starts. A document shown
   // again from the back-forward cache names itself again; only the engine's own pageshow counts,
   // so that a document being left cannot take the name back from the one that follows it.
-  const documentToken = randomHex()
+  const documentToken = randomTokens(1)[0]
   const announceDocument = () =>
-    postToNative({ __proto__: null, seal: messageSeal, document: documentToken })
+    postToNative({
+      __proto__: null,
+      [__TEMPLATE_seal_member__]: messageSeal,
+      [__TEMPLATE_document_token_member__]: documentToken
+    })
   announceDocument()
   const persisted =
     typeof PageTransitionEvent === 'function'
@@ -111,68 +141,6 @@
     true
   )
 
-  // A message goes out as { message, document }, a batch of body tickets as
-  // { seal, bodyTickets }.
-  function postText(text) {
-    postToNative({ __proto__: null, message: text, document: documentToken })
-  }
-
-  const bridgeHeaders = {
-    __proto__: null,
-    'content-type': true,
-    'shell-callback': true,
-    'shell-error': true,
-    'shell-invoke-key': true,
-    'shell-body-ticket': true
-  }
-  const contentTypes = {
-    __proto__: null,
-    'application/json': true,
-    'application/octet-stream': true
-  }
-
-  // The native side reads a body only with a ticket announced from here, under the seal.
-  // Announced ahead in batches; the channel to the native side is ordered, so a batch arrives
-  // before any request that uses it.
-  const tickets = { __proto__: null }
-  let firstTicket = 0
-  let endTicket = 0
-  function takeBodyTicket() {
-    if (endTicket - firstTicket <= 16) {
-      const fresh = setPrototypeOf([], null)
-      for (let i = 0; i < 64; i++) {
-        const ticket = randomHex()
-        fresh[i] = ticket
-        tickets[endTicket++] = ticket
-      }
-      postToNative({ __proto__: null, seal: messageSeal, bodyTickets: fresh })
-    }
-    const ticket = tickets[firstTicket]
-    delete tickets[firstTicket++]
-    return ticket
-  }
-
-  // Built here from the command alone: the key never goes anywhere but the bridge endpoint.
-  function endpointUrl(command) {
-    const path = encodeComponent(command)
-    return osName === 'windows' ? `${httpScheme}://ipc.localhost/${path}` : `ipc://localhost/${path}`
-  }
-
-  function isIdentifier(value) {
-    return isInteger(value) && value >= 0 && value <= 0xffffffff
-  }
-
-  function reply(detail) {
-    dispatch(new NativeCustomEvent('__SHELL_BRIDGE_REPLY__', { __proto__: null, detail }))
-  }
-
-  // A failure is described without being read: the page can settle the engine's promises with
-  // a value of its own (by giving every object a `then`), and reading that could run its code.
-  function replyFailure(id, failure) {
-    const text = typeof failure === 'string' ? failure : 'the request to the bridge endpoint failed'
-    reply({ __proto__: null, id, failure: text })
-  }
-
   // Waits for an engine promise. `then` would ask the promise for its constructor's species,
   // which the page can replace; a promise whose own constructor is undefined gets the engine's.
   // The handlers never throw, so no rejection is left for the page to observe.
@@ -181,72 +149,33 @@
     promiseThen(promise, onValue, onFailure)
   }
 
-  // A text body goes back inside a string: "R" + its kind ("j" for JSON, "t" for text) + id +
-  // "," + target + a line break + the body.
   function readReply(id, callback, error, response) {
     let target
-    let contentType
+    let kind
     try {
       const headers = responseHeaders(response)
-      target = headerValue(headers, 'Shell-Response') === 'ok' ? callback : error
-      const type = headerValue(headers, 'Content-Type')
-      contentType = type === null ? '' : type
-      const comma = stringIndexOf(contentType, ',')
-      if (comma >= 0) contentType = stringSlice(contentType, 0, comma)
+      target = headerValue(headers, __TEMPLATE_response_header__) === 'ok' ? callback : error
+      kind = replyKind(headerValue(headers, 'Content-Type'))
     } catch (failure) {
       replyFailure(id, failure)
       return
     }
     const fail = (failure) => replyFailure(id, failure)
-    const kind =
-      contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : 'bytes'
     try {
-      if (kind === 'bytes') {
-        whenSettled(
-          responseBytes(response),
-          (body) => reply({ __proto__: null, id, target, kind, body }),
-          fail
-        )
-        return
-      }
-      const head = 'R' + (kind === 'json' ? 'j' : 't') + id + ',' + target + '\n'
-      whenSettled(responseText(response), (body) => reply(head + body), fail)
+      whenSettled(
+        kind === null ? responseBytes(response) : responseText(response),
+        (body) => answer(id, target, kind, body),
+        fail
+      )
     } catch (failure) {
       fail(failure)
     }
   }
 
-  // `extra` is the page's own headers as [name, value] pairs, parsed here; the bridge's names
-  // among them are dropped. While a service worker controls the document the call fails
-  // unsent, and the page sends it again over the message channel, which no worker sees.
-  function sendOverEndpoint(id, cmd, callback, error, contentType, body, extra) {
-    if (typeof id !== 'number' || typeof cmd !== 'string') return
-    if (!isIdentifier(callback) || !isIdentifier(error)) return
-    if (typeof contentType !== 'string' || contentTypes[contentType] !== true) return
-    if (!isArray(extra)) return
-    if (workerControls()) {
-      replyFailure(id, 'a service worker controls this document')
-      return
-    }
-    const headers = { __proto__: null }
-    for (let i = 0; i < extra.length; i++) {
-      const pair = extra[i]
-      if (!isArray(pair) || pair.length !== 2) continue
-      const name = pair[0]
-      const value = pair[1]
-      if (typeof name !== 'string' || typeof value !== 'string') continue
-      const lowered = toLowerCase(name)
-      if (bridgeHeaders[lowered] === true) continue
-      headers[lowered] = lowered in headers ? headers[lowered] + ', ' + value : value
-    }
-    headers['content-type'] = contentType
-    headers['shell-callback'] = '' + callback
-    headers['shell-error'] = '' + error
-    headers['shell-invoke-key'] = invokeKey
-    headers['shell-body-ticket'] = takeBodyTicket()
+  function sendRequest(id, callback, error, url, body, headers) {
     try {
       whenSettled(
-        fetchNative(endpointUrl(cmd), { __proto__: null, method: 'POST', body, headers }),
+        fetchNative(url, { __proto__: null, method: 'POST', body, headers }),
         (response) => readReply(id, callback, error, response),
         (failure) => replyFailure(id, failure)
       )
@@ -255,64 +184,9 @@
     }
   }
 
-  // The page's message text with the key added as its last member; text that is no JSON object
-  // goes out as it is, without the key, and the native side refuses it. Once the text has
-  // parsed as an object, its last character other than white space is its closing brace. A key
-  // member of the page's own comes earlier and loses to this one, as a repeated member does.
-  // A `payload` text goes in unparsed, as in the key holder of a world of its own (see there).
-  function sendOverMessageChannel(text, payload) {
-    let message
-    try {
-      message = parseJson(text)
-    } catch {
-      message = null
-    }
-    if (message === null || typeof message !== 'object' || isArray(message)) {
-      postText(text)
-      return
-    }
-    const separator = ownKeys(message).length > 0 ? ',' : ''
-    const payloadMember = payload === undefined ? '' : '"payload":' + payload + ','
-    postText(
-      stringSlice(text, 0, stringLastIndexOf(text, '}')) +
-        separator +
-        payloadMember +
-        '"__SHELL_INVOKE_KEY__":' +
-        stringifyJson(invokeKey) +
-        '}'
-    )
-  }
-
-  // "E" + [id, cmd, callback, error, contentType, headers] as JSON, the fields of a call.
-  function sendFields(head, body) {
-    let fields
-    try {
-      fields = parseJson(head)
-    } catch {
-      return
-    }
-    if (!isArray(fields) || fields.length !== 6) return
-    sendOverEndpoint(fields[0], fields[1], fields[2], fields[3], fields[4], body, fields[5])
-  }
-
-  // A call with a text body: "E" + fields + a line break + the body; a message for the
-  // channel: "C" + its text, or "P" + its text without the payload + a line break + the payload.
-  function receiveText(text) {
-    if (text[0] === 'C') {
-      sendOverMessageChannel(stringSlice(text, 1))
-      return
-    }
-    const cut = stringIndexOf(text, '\n')
-    if (text[0] === 'P' && cut >= 0) {
-      sendOverMessageChannel(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
-      return
-    }
-    if (text[0] !== 'E' || cut < 0) return
-    sendFields(stringSlice(text, 1, cut), stringSlice(text, cut + 1))
-  }
-
   // A call with a byte body: one byte array, the UTF-8 of "E" + fields + a line break, then the
   // body. The body is copied, so the page cannot change it once the call is made.
+  const endpointCallByte = __TEMPLATE_endpoint_call_tag__.charCodeAt(0)
   function receiveBytes(call) {
     let head
     let body
@@ -321,7 +195,7 @@
       const offset = viewOffset(call)
       const length = viewLength(call)
       const cut = bytesIndexOf(call, 10)
-      if (cut < 1 || call[0] !== 0x45) return
+      if (cut < 1 || call[0] !== endpointCallByte) return
       head = decodeText(new ByteArray(buffer, offset + 1, cut - 1))
       body = new ByteArray(length - cut - 1)
       copyBytes(body, new ByteArray(buffer, offset + cut + 1, length - cut - 1))
@@ -332,7 +206,7 @@
   }
 
   listen(
-    '__SHELL_BRIDGE_CALL__',
+    __TEMPLATE_bridge_call_event__,
     (event) => {
       let call
       try {
@@ -349,7 +223,7 @@
 
   // `window.ipc.postMessage`: the page's own messages, sent as they are.
   listen(
-    '__SHELL_IPC_POST__',
+    __TEMPLATE_ipc_post_event__,
     (event) => {
       let message
       try {

@@ -7,7 +7,7 @@
 // detail the engine copies into that world. The page can replace anything used here and only
 // ever harms its own calls.
 ;(function () {
-  const internals = window.__SHELL_INTERNALS__
+  const internals = window[__TEMPLATE_internals_global__]
   const apply = Reflect.apply
   const fetch = window.fetch
   const stringify = JSON.stringify
@@ -33,7 +33,7 @@
   const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
     (byte + 256).toString(16).slice(1)
   ).join('')
-  Object.defineProperty(internals, '__SHELL_DOCUMENT__', { value: documentToken })
+  Object.defineProperty(internals, __TEMPLATE_document_member__, { value: documentToken })
 
   // Set once the document is being left: the engine then fails the calls still on their way
   // over the endpoint, and they end here instead of being sent again by a document that is
@@ -67,9 +67,9 @@
     if (
       value !== null &&
       typeof value === 'object' &&
-      typeof value.__SHELL_TO_IPC_KEY__ === 'function'
+      typeof value[__TEMPLATE_to_ipc_key_member__] === 'function'
     ) {
-      return value.__SHELL_TO_IPC_KEY__()
+      return value[__TEMPLATE_to_ipc_key_member__]()
     }
     return value
   }
@@ -88,7 +88,10 @@
   const isObject = (value) => typeof value === 'object' && value !== null
   function needsReplacer(object, depth) {
     if (depth > plainDepth) return true
-    if (typeof object.toJSON === 'function' || typeof object.__SHELL_TO_IPC_KEY__ === 'function') {
+    if (
+      typeof object.toJSON === 'function' ||
+      typeof object[__TEMPLATE_to_ipc_key_member__] === 'function'
+    ) {
       return true
     }
     if (isArray(object)) {
@@ -139,7 +142,7 @@
     return pairs
   }
 
-  function handOver(detail, type = '__SHELL_BRIDGE_CALL__') {
+  function handOver(detail, type = __TEMPLATE_bridge_call_event__) {
     apply(dispatch, window, [new CustomEventConstructor(type, { detail })])
   }
 
@@ -154,8 +157,12 @@
       handOver(kind + head + '\n' + body)
       return
     }
-    handOver((kind === 'E' ? 'e' : 'p') + head)
-    handOver(body, '__SHELL_BRIDGE_BODY__')
+    const headTag =
+      kind === __TEMPLATE_endpoint_call_tag__
+        ? __TEMPLATE_endpoint_head_tag__
+        : __TEMPLATE_channel_head_tag__
+    handOver(headTag + head)
+    handOver(body, __TEMPLATE_bridge_body_event__)
   }
 
   // The engine copies an object detail into the other world member by member, which costs
@@ -170,9 +177,9 @@
   function handOverCall(call) {
     const fields = [call.id, call.cmd, call.callback, call.error, call.contentType, call.headers]
     if (typeof call.body === 'string') {
-      handOverText('E', stringify(fields), call.body)
+      handOverText(__TEMPLATE_endpoint_call_tag__, stringify(fields), call.body)
     } else if (sharedWorld) {
-      const head = encodeUtf8('E' + stringify(fields) + '\n')
+      const head = encodeUtf8(__TEMPLATE_endpoint_call_tag__ + stringify(fields) + '\n')
       const body = isArrayBuffer(call.body)
         ? new ByteArray(call.body)
         : new ByteArray(call.body.buffer, call.body.byteOffset, call.body.byteLength)
@@ -190,14 +197,15 @@
   // event of its own; other replies come as objects.
   function settleTextReply(head, body) {
     const comma = head.indexOf(',')
-    const kind = head[1] === 'j' ? 'json' : head[1] === 't' ? 'text' : null
+    const kind =
+      head[1] === __TEMPLATE_json_kind__ ? 'json' : head[1] === __TEMPLATE_text_kind__ ? 'text' : null
     if (comma < 0 || kind === null) return
     settle(+head.slice(2, comma), +head.slice(comma + 1), kind, body)
   }
 
   function receiveTextReply(text) {
     const cut = text.indexOf('\n')
-    if (text[0] !== 'R' || cut < 0) return
+    if (text[0] !== __TEMPLATE_reply_tag__ || cut < 0) return
     settleTextReply(text.slice(0, cut), text.slice(cut + 1))
   }
 
@@ -230,7 +238,7 @@
         else onRefused(failure)
       }
     }
-    fetch(internals.convertFileSrc('', 'ipc'), { method: 'GET' }).then(
+    fetch(internals.convertFileSrc('', __TEMPLATE_endpoint_scheme__), { method: 'GET' }).then(
       () => settle(true),
       (failure) => settle(false, failure)
     )
@@ -308,18 +316,19 @@
 
   let replyAwaitingBody = null
   apply(listen, window, [
-    '__SHELL_BRIDGE_REPLY__',
+    __TEMPLATE_bridge_reply_event__,
     (event) => {
       const reply = event.detail
       replyAwaitingBody = null
-      if (typeof reply === 'string' && reply[0] === 'r') replyAwaitingBody = reply
+      if (typeof reply === 'string' && reply[0] === __TEMPLATE_reply_head_tag__)
+        replyAwaitingBody = reply
       else if (typeof reply === 'string') receiveTextReply(reply)
       else receiveReply(reply)
     },
     true
   ])
   apply(listen, window, [
-    '__SHELL_BRIDGE_REPLY_BODY__',
+    __TEMPLATE_bridge_reply_body_event__,
     (event) => {
       const head = replyAwaitingBody
       const body = event.detail
@@ -341,7 +350,7 @@
     (event) => {
       if (apply(messageSource, event, []) !== window) return
       const data = apply(messageData, event, [])
-      if (!isArray(data) || data.length !== 4 || data[0] !== '__SHELL_BRIDGE_REPLY__') return
+      if (!isArray(data) || data.length !== 4 || data[0] !== __TEMPLATE_bridge_reply_event__) return
       apply(stopImmediately, event, [])
       settle(data[1], data[2], 'bytes', data[3])
     },
@@ -373,9 +382,9 @@
 
   function sendOverMessageChannel(message) {
     const { cmd, callback, error, payload, options } = message
-    const blockedOptions = { ...options, customProtocolIpcBlocked: endpointFailed }
+    const blockedOptions = { ...options, [__TEMPLATE_endpoint_blocked_option__]: endpointFailed }
     let text = '{'
-    text = withMember(text, '__SHELL_DOCUMENT__', stringify(documentToken))
+    text = withMember(text, __TEMPLATE_document_member__, stringify(documentToken))
     text = withMember(text, 'cmd', toJson(cmd))
     text = withMember(text, 'callback', toJson(callback))
     text = withMember(text, 'error', toJson(error))
@@ -384,8 +393,8 @@
     // that world parses only them: "P" + the message without its payload + a line break + the
     // payload's JSON (or "p" + the message, and the payload in its own event).
     const payloadJson = toJson(payload)
-    if (payloadJson === undefined) handOver('C' + text + '}')
-    else handOverText('P', text + '}', payloadJson)
+    if (payloadJson === undefined) handOver(__TEMPLATE_channel_call_tag__ + text + '}')
+    else handOverText(__TEMPLATE_channel_payload_tag__, text + '}', payloadJson)
   }
 
   // WebView2 runs the document scripts in frames too, where no key holder answers (the key

@@ -11,7 +11,7 @@
     value: Object.freeze({
       postMessage(message) {
         apply(dispatch, window, [
-          new CustomEventConstructor('__SHELL_IPC_POST__', { detail: `${message}` })
+          new CustomEventConstructor(__TEMPLATE_ipc_post_event__, { detail: `${message}` })
         ])
       }
     })

@@ -10,27 +10,30 @@
 // "D" + the token: the native side takes messages only from the document it currently shows.
 ;(function () {
   const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler_name__]
+  const join = Array.prototype.join
   const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
     (byte + 256).toString(16).slice(1)
   ).join('')
-  handler.postMessage('D' + documentToken)
+  handler.postMessage(__TEMPLATE_document_named_tag__ + documentToken)
   // A document shown again from the back-forward cache follows a commit of its own, after which
   // the native side waits for the document to name itself again.
   window.addEventListener('pageshow', (event) => {
-    if (event.persisted) handler.postMessage('D' + documentToken)
+    if (event.persisted) handler.postMessage(__TEMPLATE_document_named_tag__ + documentToken)
   })
 
   function postToNative(message) {
     const url = self.origin === 'null' ? '' : document.URL
-    handler.postMessage('M' + documentToken + url + '\n' + message)
+    handler.postMessage(__TEMPLATE_message_tag__ + documentToken + url + '\n' + message)
   }
-  Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: postToNative })
-  Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', {
-    value: (tickets) => handler.postMessage('T' + tickets.join(',') + ',')
+  Object.defineProperty(globalThis, __TEMPLATE_post_to_native_global__, { value: postToNative })
+  Object.defineProperty(globalThis, __TEMPLATE_announce_body_tickets_global__, {
+    // The key holder's lists have no prototype.
+    value: (tickets) =>
+      handler.postMessage(__TEMPLATE_body_tickets_tag__ + join.call(tickets, ',') + ',')
   })
 
   window.addEventListener(
-    '__SHELL_IPC_POST__',
+    __TEMPLATE_ipc_post_event__,
     (event) => {
       if (typeof event.detail === 'string') postToNative(event.detail)
     },

@@ -12,9 +12,6 @@
 namespace velmora::host::gtk {
 namespace {
 
-// The hex digits of a document's token (see webview_ipc_world.js).
-constexpr std::size_t k_document_token_length = 32;
-
 constexpr const char* k_missing_runtime =
     "Could not find the webview runtime, make sure it is installed";
 
@@ -27,50 +24,22 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-// The body tickets of a "T" message, each ending in a comma. Split by hand, for a small share of
-// what a JSON parser costs.
-std::vector<std::string> body_tickets(std::string_view text) {
-    std::vector<std::string> tickets;
-    for (auto end = text.find(','); end != std::string_view::npos; end = text.find(',')) {
-        if (end > 0) tickets.emplace_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    return tickets;
-}
-
-// Only the bridge's script world can post here, and always a string: "D" + the token its
-// document chose, once when the document starts; "M" + that token + the address of the
-// document that posted + a line break + the message text; or "T" + tickets for its bodies. A
-// string costs far less to receive from the engine than an object read member by member.
-//
-// The engine may deliver a message of a document after the next one has committed (a
-// cross-site navigation moves the page to another web process, whose messages take another
-// way), so a message counts only with the current document's token: a call from a document
-// that is gone is neither run nor answered.
+// Only the bridge's script world can post here, and always a string, which
+// bridge/world_messages.hpp reads.
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     GCharPtr owned(jsc_value_to_string(value));
-    const std::string_view text = owned ? owned.get() : "";
-    if (text.starts_with('T')) {
+    bridge::WorldMessage message = state->messages.read_text(owned ? owned.get() : "");
+    if (auto* tickets = std::get_if<bridge::AnnouncedTickets>(&message)) {
         if (state->hooks.body_tickets)
-            state->hooks.body_tickets(state->label, body_tickets(text.substr(1)));
-        return;
+            state->hooks.body_tickets(state->label, std::move(tickets->tickets));
+    } else if (auto* posted = std::get_if<bridge::PostedMessage>(&message)) {
+        if (state->hooks.posted_message)
+            state->hooks.posted_message(state->label, std::move(posted->message),
+                                        std::move(posted->page_url));
     }
-    if (text.starts_with('D') && text.size() == 1 + k_document_token_length) {
-        state->document_token = std::string(text.substr(1));
-        return;
-    }
-    const auto cut = text.find('\n');
-    if (!text.starts_with('M') || cut == std::string_view::npos ||
-        cut < 1 + k_document_token_length || !state->hooks.posted_message)
-        return;
-    const std::string_view token = text.substr(1, k_document_token_length);
-    if (state->document_token.empty() || token != state->document_token) return;
-    const std::size_t url_at = 1 + k_document_token_length;
-    state->hooks.posted_message(state->label, std::string(text.substr(cut + 1)),
-                                std::string(text.substr(url_at, cut - url_at)));
 }
 
 void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
@@ -92,7 +61,7 @@ void add_scripts(WebKitUserContentManager* content, const std::vector<std::strin
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* state = static_cast<WindowState*>(data);
-    state->document_token.clear();
+    state->messages.forget_document();
     if (state->hooks.document_committed) state->hooks.document_committed(state->label);
 }
 

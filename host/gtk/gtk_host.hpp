@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/world_messages.hpp"
 #include "host/gtk/gobject_ptr.hpp"
 #include "host/gtk/gtk_desktop.hpp"
 #include "host/host.hpp"
@@ -84,9 +85,9 @@ struct WindowState {
     WebViewHooks hooks;
     NativeWindow native{*this};
     bool drag_drop_enabled = true;
-    // The token the bridge's script world of the current document announced; empty from a
-    // commit until the new document announces its own. Messages with any other are dropped.
-    std::string document_token;
+    // The bridge's script world's messages, which count only from the current document: told of
+    // each commit, until the new document names itself.
+    bridge::WorldMessages messages;
     // The web view's last button press until its button goes up: a menu the page asks for while
     // the button is still held is popped up as that press's menu.
     GdkEventPtr button_press;

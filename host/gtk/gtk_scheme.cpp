@@ -14,7 +14,7 @@
 namespace velmora::host::gtk {
 namespace {
 
-constexpr const char* k_bridge_scheme = "ipc";
+constexpr const char* k_bridge_scheme = bridge::k_endpoint_scheme;
 
 bridge::Headers read_headers(WebKitURISchemeRequest* request) {
     bridge::Headers headers;

@@ -1,7 +1,5 @@
 #include "host/win32/file_drag_message.hpp"
 
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,23 +9,18 @@
 namespace velmora::host::win32 {
 namespace {
 
-std::optional<WindowEvent::Kind> drag_kind(const nlohmann::json& name) {
-    if (!name.is_string()) return std::nullopt;
-    const auto& text = name.get_ref<const std::string&>();
-    if (text == "enter") return WindowEvent::Kind::DragEntered;
-    if (text == "over") return WindowEvent::Kind::DragMoved;
-    if (text == "drop") return WindowEvent::Kind::DragDropped;
-    if (text == "leave") return WindowEvent::Kind::DragLeft;
-    return std::nullopt;
-}
-
-std::optional<int> coordinate(const nlohmann::json& message, const char* name) {
-    const auto found = message.find(name);
-    if (found == message.end() || !found->is_number_integer()) return std::nullopt;
-    const auto value = found->get<std::int64_t>();
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(value);
+WindowEvent::Kind event_kind(bridge::FileDrag::Kind kind) {
+    switch (kind) {
+        case bridge::FileDrag::Kind::Entered:
+            return WindowEvent::Kind::DragEntered;
+        case bridge::FileDrag::Kind::Moved:
+            return WindowEvent::Kind::DragMoved;
+        case bridge::FileDrag::Kind::Dropped:
+            return WindowEvent::Kind::DragDropped;
+        case bridge::FileDrag::Kind::Left:
+            break;
+    }
+    return WindowEvent::Kind::DragLeft;
 }
 
 // The paths of the File objects handed over beside the message; other objects are passed by.
@@ -59,20 +52,13 @@ std::vector<std::string> dropped_paths(ICoreWebView2WebMessageReceivedEventArgs*
 
 }  // namespace
 
-std::optional<WindowEvent> file_drag_event(const nlohmann::json& message,
-                                           ICoreWebView2WebMessageReceivedEventArgs* args) {
-    const auto name = message.find("fileDrag");
-    if (name == message.end()) return std::nullopt;
-    const auto kind = drag_kind(*name);
-    if (!kind) return std::nullopt;
+WindowEvent file_drag_event(const bridge::FileDrag& drag,
+                            ICoreWebView2WebMessageReceivedEventArgs* args) {
     WindowEvent event;
-    event.kind = *kind;
-    if (*kind == WindowEvent::Kind::DragLeft) return event;
-    const auto x = coordinate(message, "x");
-    const auto y = coordinate(message, "y");
-    if (!x || !y) return std::nullopt;
-    event.position = {*x, *y};
-    if (*kind == WindowEvent::Kind::DragDropped) event.paths = dropped_paths(args);
+    event.kind = event_kind(drag.kind);
+    if (drag.kind == bridge::FileDrag::Kind::Left) return event;
+    event.position = {drag.x, drag.y};
+    if (drag.kind == bridge::FileDrag::Kind::Dropped) event.paths = dropped_paths(args);
     return event;
 }
 

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "bridge/endpoint.hpp"
 #include "host/win32/file_drag_message.hpp"
 #include "host/win32/system_message.hpp"
@@ -14,19 +12,6 @@
 
 namespace velmora::host::win32 {
 namespace {
-
-// Takes as long for any two texts of one length, so that the page cannot guess the message seal
-// from how soon a wrong one is refused.
-bool same_secret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
-// The hex digits of a document's name (see key_holder_shared_world.js).
-constexpr std::size_t k_document_token_length = 32;
 
 // The engine's reason for a failed navigation, as the window shows it.
 std::string web_error_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -222,7 +207,8 @@ void apply_background(ICoreWebView2Controller* controller, const manifest::Windo
 }  // namespace
 
 std::wstring endpoint_filter(bool https_scheme) {
-    return https_scheme ? L"https://ipc.localhost/*" : L"http://ipc.localhost/*";
+    return to_wide(std::string(https_scheme ? "https" : "http") + "://" +
+                   bridge::k_endpoint_scheme + ".localhost/*");
 }
 
 std::string webview2_error(HRESULT result) {
@@ -236,7 +222,7 @@ Result<std::unique_ptr<WebViewBinding>> WebViewBinding::attach(Engine engine,
                                                                PostTask post) {
     std::unique_ptr<WebViewBinding> binding(new WebViewBinding());
     binding->m_label = setup.record.label;
-    binding->m_message_seal = setup.message_seal;
+    binding->m_messages = bridge::WorldMessages(setup.message_seal);
     binding->m_drag_drop_enabled = setup.record.drag_drop_enabled;
     binding->m_setup = setup;
     binding->m_hooks = &hooks;
@@ -315,7 +301,7 @@ Status WebViewBinding::configure(const std::string& address) {
                     m_document_address = to_utf8(source.get());
                 // Raised before the new document's scripts run: until it names itself, no
                 // message counts.
-                m_document_token.clear();
+                m_messages.forget_document();
                 if (m_hooks->document_committed) m_hooks->document_committed(m_label);
                 return S_OK;
             })
@@ -401,51 +387,25 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
     return S_OK;
 }
 
-// The key holder names its document with { seal, document } when the document starts, then
-// posts { message, document } with the page's message text, or { seal, bodyTickets } with
-// tickets for the bodies it will send; the file drag script posts { seal, fileDrag, ... }. The
-// page's code can post to the same channel, anything but the seal: its names, tickets and drags
-// are dropped. A message reaches the core only from the document named since the last new
-// document began loading, so that one a document posted before it went is never run. The
+// The key holder's and the file drag script's messages, read by bridge/world_messages.hpp; the
 // document's address comes from the engine.
 HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoTaskString json;
     CoTaskString source;
     if (FAILED(args->get_WebMessageAsJson(json.out())) || FAILED(args->get_Source(source.out())))
         return S_OK;
-    const auto value = nlohmann::json::parse(to_utf8(json.get()), nullptr, false);
-    if (!value.is_object()) return S_OK;
-    const auto seal = value.find("seal");
-    const bool sealed = !m_message_seal.empty() && seal != value.end() && seal->is_string() &&
-                        same_secret(seal->get_ref<const std::string&>(), m_message_seal);
-    if (const auto tickets = value.find("bodyTickets"); tickets != value.end()) {
-        if (!sealed || !tickets->is_array() || !m_hooks->body_tickets) return S_OK;
-        std::vector<std::string> list;
-        for (const auto& ticket : *tickets) {
-            if (!ticket.is_string()) return S_OK;
-            list.push_back(ticket.get<std::string>());
-        }
-        m_hooks->body_tickets(m_label, std::move(list));
-        return S_OK;
-    }
-    if (value.contains("fileDrag")) {
+    bridge::WorldMessage message = m_messages.read_json(to_utf8(json.get()), to_utf8(source.get()));
+    if (auto* tickets = std::get_if<bridge::AnnouncedTickets>(&message)) {
+        if (m_hooks->body_tickets) m_hooks->body_tickets(m_label, std::move(tickets->tickets));
+    } else if (const auto* drag = std::get_if<bridge::FileDrag>(&message)) {
         // Refused unless the window reports file drags: its page gets no such script then.
-        if (!sealed || !m_drag_drop_enabled || !m_hooks->window_event) return S_OK;
-        if (auto event = file_drag_event(value, args)) m_hooks->window_event(m_label, *event);
-        return S_OK;
+        if (m_drag_drop_enabled && m_hooks->window_event)
+            m_hooks->window_event(m_label, file_drag_event(*drag, args));
+    } else if (auto* posted = std::get_if<bridge::PostedMessage>(&message)) {
+        if (m_hooks->posted_message)
+            m_hooks->posted_message(m_label, std::move(posted->message),
+                                    std::move(posted->page_url));
     }
-    const auto message = value.find("message");
-    const auto document = value.find("document");
-    const bool named = document != value.end() && document->is_string() &&
-                       document->get_ref<const std::string&>().size() == k_document_token_length;
-    if (message == value.end()) {
-        if (sealed && named) m_document_token = document->get<std::string>();
-        return S_OK;
-    }
-    if (!message->is_string() || !named || m_document_token.empty() ||
-        document->get_ref<const std::string&>() != m_document_token || !m_hooks->posted_message)
-        return S_OK;
-    m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()));
     return S_OK;
 }
 

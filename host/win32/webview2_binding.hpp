@@ -10,6 +10,7 @@
 #include <string>
 
 #include "WebView2.h"
+#include "bridge/world_messages.hpp"
 #include "host/host.hpp"
 #include "host/page_recovery.hpp"
 #include "host/win32/com.hpp"
@@ -96,9 +97,8 @@ class WebViewBinding {
     void load_failed(const std::string& address, const std::string& error);
 
     std::string m_label;
-    std::string m_message_seal;
-    // The name the shown document gave itself; empty until it has.
-    std::string m_document_token;
+    // The messages of the bridge's scripts, which count only from the shown document.
+    bridge::WorldMessages m_messages;
     bool m_drag_drop_enabled = false;
     // Kept to set a new engine up as the first one was.
     WindowSetup m_setup;

@@ -1,7 +1,9 @@
 // Stages the npm package @velmora/shell-api in a folder, ready for `npm pack`:
 //   node build.mjs --table <permission_table.json> --out <folder>
 // The declarations and the page scripts come from bridge/, the permission set's answers from the
-// table that tools/permission_table writes at build time; nothing of them is copied by hand.
+// table that tools/permission_table writes at build time, and the names the page scripts share
+// with native code from protocol_names.json, which tools/protocol_names writes beside the table;
+// nothing of them is copied by hand.
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -21,6 +23,7 @@ for (const name of ['table', 'out']) {
 }
 
 const table = JSON.parse(readFileSync(args.table, 'utf8'))
+const protocolNames = JSON.parse(readFileSync(join(dirname(args.table), 'protocol_names.json'), 'utf8'))
 const declarations = pageApiDeclarations(root)
 
 // The page API's modules, as `interface Api` lists them: [name, interface].
@@ -41,6 +44,7 @@ function fillTemplate(text, values) {
 }
 
 const templateValues = {
+  ...protocolNames,
   window_label: table.window,
   webview_label: table.webview,
   freeze_prototype: false,

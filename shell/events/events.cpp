@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bridge/json_writer.hpp"
+#include "bridge/protocol.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -22,8 +23,8 @@ std::string json_text(const bridge::Json& value) {
 // The event and the identifiers go as one JSON array, `[{"event", "payload"}, [ids]]`: a script
 // that only calls a function with one JSON value is read by the engine's JSON reader instead of
 // being compiled, which is faster for a large payload.
-constexpr std::string_view k_dispatch_open =
-    "window.__internal_unstable_listeners_function_id__([{\"event\":";
+const std::string k_dispatch_open =
+    "window." + std::string(bridge::k_listeners_function_global) + "([{\"event\":";
 constexpr std::string_view k_payload_open = ",\"payload\":";
 constexpr std::string_view k_ids_open = "},[";
 constexpr std::string_view k_close = "]])";
@@ -66,11 +67,10 @@ std::string listen_script(std::string_view event, std::uint32_t id, const EventT
     // The listener object has no prototype, so an event named "__proto__" or "constructor" gets
     // an entry of its own instead of reaching Object.prototype.
     const std::string name = json_text(std::string(event));
-    return "(function () {"
-           " const listeners = window.__internal_unstable_listeners_object_id__ ||"
-           " (window.__internal_unstable_listeners_object_id__ = Object.create(null));"
-           " const byEvent = listeners[" +
-           name + "] || (listeners[" + name +
+    const std::string registry = "window." + std::string(bridge::k_listeners_object_global);
+    return "(function () { const listeners = " + registry + " || (" + registry +
+           " = Object.create(null)); const byEvent = listeners[" + name + "] || (listeners[" +
+           name +
            "] = Object.create(null));"
            " Object.defineProperty(byEvent, " +
            std::to_string(id) + ", { value: { target: " + json_text(to_json(target)) +

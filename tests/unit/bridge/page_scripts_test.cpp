@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+
+#include "bridge/protocol.hpp"
 
 namespace velmora::bridge {
 namespace {
@@ -69,6 +72,29 @@ TEST(PageScripts, FillEveryPlaceholderWithJsonLiterals) {
     EXPECT_TRUE(contains(scripts[4], R"(delimiter: ":")"));
     EXPECT_TRUE(contains(scripts.back(), R"(window.webkit.messageHandlers["velmora_ipc"])"));
     EXPECT_TRUE(contains(scripts[scripts.size() - 2], "const httpScheme = true ?"));
+}
+
+// The names are written into the scripts as they are, between single quotes.
+TEST(PageScripts, ProtocolNamesNeedNoEscapingAndEachHasOnePlaceholder) {
+    std::set<std::string_view> placeholders;
+    for (const ScriptName& name : script_names()) {
+        EXPECT_TRUE(placeholders.insert(name.placeholder).second) << name.placeholder;
+        EXPECT_FALSE(name.value.empty()) << name.placeholder;
+        EXPECT_EQ(name.value.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:-|."),
+                  std::string_view::npos)
+            << name.value;
+    }
+}
+
+TEST(PageScripts, TheBridgeWorldScriptsOfBothEnginesHaveEveryPlaceholderFilled) {
+    PageScriptSettings s = settings();
+    for (const bool shared : {false, true}) {
+        s.shared_script_world = shared;
+        s.drag_drop_enabled = true;
+        for (const std::string& script : render_bridge_world_scripts(s))
+            EXPECT_FALSE(contains(script, "__TEMPLATE_")) << script.substr(0, 200);
+    }
 }
 
 TEST(PageScripts, OnlyTheKeyHolderHoldsTheInvokeKey) {
