@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "bridge/channel_data.hpp"
+#include "bridge/header_fields.hpp"
 #include "bridge/message.hpp"
 
 namespace velmora::bridge::scripts {
@@ -70,9 +72,10 @@ std::vector<std::string> render_page_scripts(const PageScriptSettings& settings,
                                              std::span<const std::string_view> global_api_scripts) {
     std::vector<std::string> out;
     out.emplace_back(scripts::bootstrap_js);
-    out.push_back(
-        fill_template(scripts::post_message_js,
-                      {{"shared_script_world", json_bool(settings.shared_script_world)}}));
+    out.push_back(fill_template(scripts::post_message_js,
+                                {{"shared_script_world", json_bool(settings.shared_script_world)},
+                                 {"channel_fetch_command", json_string(k_channel_fetch_command)},
+                                 {"channel_id_header", json_string(k_channel_id_header)}}));
     out.push_back(fill_template(scripts::metadata_js,
                                 {{"window_label", json_string(settings.window_label)},
                                  {"webview_label", json_string(settings.webview_label)}}));

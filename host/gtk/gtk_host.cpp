@@ -3,7 +3,9 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,39 +40,91 @@ std::vector<std::string> body_tickets(std::string_view text) {
     return tickets;
 }
 
+// The engine's way back to one posted message. The page's world waits on nothing: a reply that
+// never comes (the call's document went) is answered by the engine itself, without a value, once
+// the last reference goes. Released on the event-loop thread whichever thread lets go last.
+class ScriptMessageReply {
+  public:
+    ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(GObjectPtr<JSCContext>::ref(context)),
+          m_loop_thread(std::this_thread::get_id()) {}
+    ScriptMessageReply(const ScriptMessageReply&) = delete;
+    ScriptMessageReply& operator=(const ScriptMessageReply&) = delete;
+    ~ScriptMessageReply() {
+        if (std::this_thread::get_id() == m_loop_thread) {
+            webkit_script_message_reply_unref(m_reply);
+            return;
+        }
+        // The context's reference goes with the reply, both on the loop.
+        struct Held {
+            WebKitScriptMessageReply* reply;
+            JSCContext* context;
+        };
+        auto held = std::make_unique<Held>(Held{m_reply, m_context.release()});
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) {
+                std::unique_ptr<Held> released(static_cast<Held*>(data));
+                webkit_script_message_reply_unref(released->reply);
+                g_object_unref(released->context);
+                return G_SOURCE_REMOVE;
+            },
+            held.release(), nullptr);
+    }
+
+    // Event-loop thread only.
+    void send(const std::string& text) const {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(m_context.get(), bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(m_reply, value);
+        g_object_unref(value);
+    }
+
+  private:
+    WebKitScriptMessageReply* m_reply;
+    GObjectPtr<JSCContext> m_context;
+    std::thread::id m_loop_thread;
+};
+
 // Only the bridge's script world can post here, and always a string: "D" + the token its
 // document chose, once when the document starts; "M" + that token + the address of the
 // document that posted + a line break + the message text; or "T" + tickets for its bodies. A
-// string costs far less to receive from the engine than an object read member by member.
+// string costs far less to receive from the engine than an object read member by member. Only
+// a message ("M") is answered through `reply`; the engine answers the others without a value.
 //
 // The engine may deliver a message of a document after the next one has committed (a
 // cross-site navigation moves the page to another web process, whose messages take another
 // way), so a message counts only with the current document's token: a call from a document
 // that is gone is neither run nor answered.
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
+    if (!jsc_value_is_string(value)) return TRUE;
     GCharPtr owned(jsc_value_to_string(value));
     const std::string_view text = owned ? owned.get() : "";
     if (text.starts_with('T')) {
         if (state->hooks.body_tickets)
             state->hooks.body_tickets(state->label, body_tickets(text.substr(1)));
-        return;
+        return TRUE;
     }
     if (text.starts_with('D') && text.size() == 1 + k_document_token_length) {
         state->document_token = std::string(text.substr(1));
-        return;
+        return TRUE;
     }
     const auto cut = text.find('\n');
     if (!text.starts_with('M') || cut == std::string_view::npos ||
         cut < 1 + k_document_token_length || !state->hooks.posted_message)
-        return;
+        return TRUE;
     const std::string_view token = text.substr(1, k_document_token_length);
-    if (state->document_token.empty() || token != state->document_token) return;
+    if (state->document_token.empty() || token != state->document_token) return TRUE;
     const std::size_t url_at = 1 + k_document_token_length;
+    auto answer = std::make_shared<const ScriptMessageReply>(reply, jsc_value_get_context(value));
     state->hooks.posted_message(state->label, std::string(text.substr(cut + 1)),
-                                std::string(text.substr(url_at, cut - url_at)));
+                                std::string(text.substr(url_at, cut - url_at)),
+                                [answer](std::string reply_text) { answer->send(reply_text); });
+    return TRUE;
 }
 
 void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
@@ -205,11 +259,13 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                 WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world,
                 WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-    g_signal_connect(state->content.get(),
-                     (std::string("script-message-received::") + k_message_handler_name).c_str(),
-                     G_CALLBACK(on_script_message), state.get());
-    // Registered in the bridge's world alone: no script of the page, and no frame, can post.
-    webkit_user_content_manager_register_script_message_handler_in_world(
+    g_signal_connect(
+        state->content.get(),
+        (std::string("script-message-with-reply-received::") + k_message_handler_name).c_str(),
+        G_CALLBACK(on_script_message), state.get());
+    // Registered in the bridge's world alone: no script of the page, and no frame, can post. The
+    // replies to calls go back the way each message came, to the document that posted it.
+    webkit_user_content_manager_register_script_message_handler_with_reply(
         state->content.get(), k_message_handler_name, k_bridge_script_world);
 
     // The context (made above) decides whether this web view may be automated.

@@ -445,7 +445,8 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     if (!message->is_string() || !named || m_document_token.empty() ||
         document->get_ref<const std::string&>() != m_document_token || !m_hooks->posted_message)
         return S_OK;
-    m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()));
+    // WebView2 has no reply channel for posted messages: replies go as evaluated scripts.
+    m_hooks->posted_message(m_label, message->get<std::string>(), to_utf8(source.get()), {});
     return S_OK;
 }
 

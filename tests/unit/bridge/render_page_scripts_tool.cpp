@@ -50,6 +50,17 @@ int main(int argc, char** argv) {
     target.callback = 77;
     target.document = "the-document-token";
     out["documentReply"] = post_message_reply_script(Reply::success("/home/ada"), target, queue);
+    // The same document's replies as text for the engine's reply channel, error callback 78: a
+    // value, a failure, a few bytes, no value at all, and a body too large to go inline (queued
+    // under data identifier 0 of a fresh queue).
+    target.error = 78;
+    ChannelDataQueue text_queue;
+    Json texts = Json::array();
+    for (Reply reply : {Reply::success("/home/ada"), Reply::error("no"),
+                        Reply::success_raw({1, 2, 3}), Reply::success_json_text(""),
+                        Reply::success_json_text("[\"" + std::string(9000, 'x') + "\"]")})
+        texts.push_back(post_message_reply_text(std::move(reply), target, text_queue));
+    out["documentReplyTexts"] = texts;
     std::cout << out.dump() << '\n';
     return 0;
 }
