@@ -11,9 +11,9 @@ is precise). In each round the page measures, in an order that rotates:
 
 for small payloads (events/s and messages/s; p50/p99 of one emission awaited at a time, from the
 page's call to the listener) and for 1 MiB messages (MiB/s), each after an uncounted burst of the
-same kind. Then a burst of 100 window size
-changes (xdotool, as an interactive resize does) shows how many shell://resize events reach the
-page and how long after the last change the last one arrives.
+same kind. Then 100 window size changes (xdotool), once back to back and once 10 ms apart, as the
+steps of an interactive resize come, show how many shell://resize events reach the page, how
+long after the last change the last one arrives, the last size, and the time between events.
 
 With --baseline-app, a second build of bridge_test_app is measured in the same rounds; each
 round then starts both apps afresh, one after the other, and the two take turns to go first.
@@ -158,9 +158,16 @@ SMALL = {"count": 2000, "bytes": 64, "latency": 300}
 LARGE = {"count": 8, "bytes": 1024 * 1024}
 
 
-def resize_burst(display, server, window):
-    sizes = [("windowsize", window, 600 + i, 400 + i % 50) for i in range(100)]
-    args = [str(part) for size in sizes for part in size]
+def resize_burst(display, server, window, pause_s=0.0):
+    """100 size changes of `window`, back to back or `pause_s` apart (as the steps of an
+    interactive resize come), and what reached the page: the number of shell://resize events,
+    how long after the last change the last one came, the last size, and the median time
+    between two events."""
+    args = []
+    for i in range(100):
+        args += ["windowsize", window, str(600 + i), str(400 + i % 50)]
+        if pause_s:
+            args += ["sleep", str(pause_s)]
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["xdotool", *args], env=env, check=True, timeout=60)
     last_change = time.time() * 1000
@@ -175,7 +182,11 @@ def resize_burst(display, server, window):
         time.sleep(2)  # a benchmark's quiet period, not a test's wait
     last = max((t for t, _ in seen), default=last_change)
     final = seen[-1][1] if seen else None
-    return len(seen), last - last_change, final
+    gaps = [b[0] - a[0] for a, b in zip(seen, seen[1:])]
+    return len(seen), last - last_change, final, statistics.median(gaps) if gaps else None
+
+
+RESIZE_PAUSE_S = 0.01
 
 
 def measure_app(app, display, server, rounds_done, figures, resize):
@@ -196,7 +207,8 @@ def measure_app(app, display, server, rounds_done, figures, resize):
             window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
                                     env=dict(os.environ, DISPLAY=display),
                                     capture_output=True, text=True, timeout=30).stdout.split()[0]
-            outcome = resize_burst(display, server, window)
+            outcome = (resize_burst(display, server, window),
+                       resize_burst(display, server, window, RESIZE_PAUSE_S))
         # The page asks for no task after this one, so none meant for the next app is lost.
         server.tasks.put({"kind": "stop"})
         return outcome
@@ -250,7 +262,7 @@ def main():
                 for name in names:
                     measure_app(apps[name], xvfb.display, server, round_, figures[name], False)
                 print(f"  round {round_ + 1} done", flush=True)
-            count, lag, final = measure_app(options.app, xvfb.display, server, 0, {}, True)
+            resizes = measure_app(options.app, xvfb.display, server, 0, {}, True)
         else:
             # One app for every round, as before.
             home, env = desktop.fresh_home()
@@ -267,7 +279,8 @@ def main():
                 window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
                                         env=dict(os.environ, DISPLAY=xvfb.display),
                                         capture_output=True, text=True, timeout=30).stdout.split()[0]
-                count, lag, final = resize_burst(xvfb.display, server, window)
+                resizes = (resize_burst(xvfb.display, server, window),
+                           resize_burst(xvfb.display, server, window, RESIZE_PAUSE_S))
                 server.tasks.put({"kind": "stop"})
             finally:
                 app.terminate()
@@ -279,8 +292,10 @@ def main():
     if options.baseline_app:
         print()
         print_table("baseline", figures["baseline"])
-    print(f"burst of 100 size changes: {count} shell://resize events; the last arrived "
-          f"{lag:.0f} ms after the last change; final size {final}")
+    for (count, lag, final, gap), how in zip(resizes, ("back to back", f"{RESIZE_PAUSE_S * 1000:.0f} ms apart")):
+        print(f"100 size changes {how}: {count} shell://resize events; the last arrived "
+              f"{lag:.0f} ms after the last change; final size {final}"
+              + (f"; {gap:.0f} ms between events (median)" if gap is not None else ""))
     met = (rate["emit"] / rate["floor"] >= GOAL_RATIO and rate["channel"] / rate["floor"] >= GOAL_RATIO
            and mib["channel"] / mib["floor"] >= GOAL_RATIO)
     print(f"goal (events and small messages >= {GOAL_RATIO} of the floor, 1 MiB messages >= "

@@ -102,6 +102,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       URL,
       TextEncoder,
       TextDecoder,
+      structuredClone,
       Blob,
       FormData,
       DOMException,
@@ -789,6 +790,17 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
   assert.deepEqual(JSON.parse(JSON.stringify(entry)), { target: { kind: 'Window', label: 'main' }, handlerId: 1234 })
   run(linux.emit)
   assert.deepEqual(events, [{ event: '__proto__', payload: { n: 1 }, id: 4 }])
+
+  // One payload emitted three times in a row comes as one script: each emission still has a
+  // payload of its own, and a listener that throws ends only its own emission.
+  events.length = 0
+  internals.callbacks.set(1234, (event) => {
+    events.push(JSON.parse(JSON.stringify(event)))
+    event.payload.n++
+    if (events.length === 1) throw new Error('the first emission fails')
+  })
+  run(linux.emitRepeated)
+  assert.deepEqual(events, Array(3).fill({ event: '__proto__', payload: { n: 1 }, id: 4 }))
 
   const got = []
   const channel = new internals.Channel((message) => got.push(message))

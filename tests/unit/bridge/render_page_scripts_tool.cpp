@@ -13,6 +13,7 @@
 #include "bridge/post_message.hpp"
 #include "bridge/response_channel.hpp"
 #include "shell/events/events.hpp"
+#include "shell/page_delivery.hpp"
 
 int main(int argc, char** argv) {
     using namespace velmora::bridge;
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     out["listen"] =
         velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
     out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {9, 4});
+    // The same emission three times in a row, as one script.
+    const auto repeatable =
+        velmora::shell::repeatable_emit_script("__proto__", R"({"n":1})", {9, 4});
+    out["emitRepeated"] =
+        velmora::shell::collapse_repeats({repeatable, repeatable, repeatable}).front();
     ChannelDataQueue queue;
     out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue, "main"),
                       page_channel_script(55, 0, JsonText{R"({"first":true})"}, queue, "main"),
