@@ -165,9 +165,9 @@ def resize_burst(display, server, window, pause_s=0.0):
     between two events."""
     args = []
     for i in range(100):
-        args += ["windowsize", window, str(600 + i), str(400 + i % 50)]
-        if pause_s:
+        if pause_s and i > 0:
             args += ["sleep", str(pause_s)]
+        args += ["windowsize", window, str(600 + i), str(400 + i % 50)]
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["xdotool", *args], env=env, check=True, timeout=60)
     last_change = time.time() * 1000

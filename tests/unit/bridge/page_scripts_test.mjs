@@ -348,6 +348,16 @@ test('a call made while others wait, or with a large body, goes by fetch and set
 
   assert.equal(await internals.invoke('large', { text: 'x'.repeat(70 * 1024) }), 'big')
   assert.equal(fetches.at(-1).via, 'fetch')
+
+  // Long text bodies come back as their bytes, moved, and are decoded in the page's world; none
+  // of it reaches the page's own message listeners.
+  const long = 'é'.repeat(40 * 1024)
+  replies.longJson = () => reply(JSON.stringify({ long }))
+  replies.longText = () => reply(long, { type: 'text/plain', response: 'error' })
+  page.run("window.heard = 0; addEventListener('message', () => window.heard++)")
+  assert.equal((await internals.invoke('longJson')).long, long)
+  await assert.rejects(internals.invoke('longText'), (e) => e === long)
+  assert.equal(page.window.heard, 0)
   assert.equal(await internals.invoke('a'), 'Hello')
   assert.equal(fetches.at(-1).via, 'xhr', 'alone again')
   assert.equal(internals.callbacks.size, 0)
