@@ -71,12 +71,11 @@
     window.dispatchEvent(new CustomEvent(type, { detail }))
   }
 
-  // A body read as bytes is handed to the page's world, not copied: an event's detail would be
-  // copied into that world, while a posted message moves its buffer. `kind` says how the page's
-  // world reads it (see replyKind). The page's world takes the message before any listener of
-  // the page's own can see it.
-  function replyWithBytes(id, target, kind, body) {
-    window.postMessage(['__SHELL_BRIDGE_REPLY__', id, target, kind, body], '*', [body])
+  // A byte body is handed to the page's world, not copied: an event's detail would be copied
+  // into that world, while a posted message moves its buffer. The page's world takes the
+  // message before any listener of the page's own can see it.
+  function replyWithBytes(id, target, body) {
+    window.postMessage(['__SHELL_BRIDGE_REPLY__', id, target, body], '*', [body])
   }
 
   // The kind of a reply's body from its Content-Type: "j" for JSON, "t" for text, null for bytes.
@@ -90,26 +89,28 @@
   // A call made while no other is on its way goes by XMLHttpRequest, which wakes this world
   // once for the whole reply where fetch wakes it twice (for the response, then its body): a
   // lone call is answered sooner. With many calls in flight it costs more than fetch, so those
-  // go by fetch. Large bodies stay with fetch: the gain is a wake-up saved, which a megabyte
-  // does not notice.
+  // go by fetch. The reply is always read as bytes, which tells bytes from text only once the
+  // headers are known; decoding it gives what fetch's text() would. Large bodies stay with
+  // fetch: the gain is a wake-up saved, which a megabyte does not notice.
   let callsInFlight = 0
   const xhrBodyBytes = 64 * 1024
   const bodySize = (body) => (typeof body === 'string' ? body.length : body.byteLength)
   const utf8Decoder = new TextDecoder()
 
-  // Ends a call with its reply, whose body is always read as bytes (which tells bytes from text
-  // only once the headers are known). A short text body is decoded here, as fetch's text()
-  // would, and goes back inside a string, which crosses to the page's world without being copied
-  // member by member: "R" + its kind + id + "," + target + a line break + the body. A long one
-  // crosses as its bytes, like a byte body, and is decoded there: as a string, any event's
-  // detail is copied on its way to the other world.
-  const bytesBodyLength = 64 * 1024
+  // Ends a call with its reply. A text body goes back inside a string, which crosses to the
+  // page's world without being copied member by member: "R" + its kind + id + "," + target + a
+  // line break + the body. A long body crosses in an event of its own after "r" + the same
+  // head: joined to the head it would be copied into one piece on its way.
+  const separateBodyLength = 64 * 1024
   function answer(id, target, kind, body) {
     callsInFlight--
-    if (kind === null || body.byteLength >= bytesBodyLength) {
-      replyWithBytes(id, target, kind, body)
+    if (kind === null) {
+      replyWithBytes(id, target, body)
+    } else if (body.length < separateBodyLength) {
+      reply('R' + kind + id + ',' + target + '\n' + body)
     } else {
-      reply('R' + kind + id + ',' + target + '\n' + utf8Decoder.decode(body))
+      reply('r' + kind + id + ',' + target)
+      reply(body, '__SHELL_BRIDGE_REPLY_BODY__')
     }
   }
 
@@ -120,7 +121,8 @@
       const headers = response.headers
       const target = headers.get('Shell-Response') === 'ok' ? callback : error
       const kind = replyKind(headers.get('Content-Type'))
-      response.arrayBuffer().then((read) => answer(id, target, kind, read), fail)
+      const body = kind === null ? response.arrayBuffer() : response.text()
+      body.then((read) => answer(id, target, kind, read), fail)
     } catch (failure) {
       fail(failure)
     }
@@ -135,7 +137,8 @@
     request.onload = () => {
       const target = request.getResponseHeader('Shell-Response') === 'ok' ? callback : error
       const kind = replyKind(request.getResponseHeader('Content-Type'))
-      answer(id, target, kind, request.response || new ArrayBuffer(0))
+      const body = request.response || new ArrayBuffer(0)
+      answer(id, target, kind, kind === null ? body : utf8Decoder.decode(body))
     }
     request.onerror = () => fail(new TypeError('Load failed'))
     request.send(body)

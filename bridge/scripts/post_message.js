@@ -187,17 +187,20 @@
     }
   }
 
-  // How the key holder names a text reply's kind: "j" for JSON, "t" for text.
-  const textKind = (letter) => (letter === 'j' ? 'json' : letter === 't' ? 'text' : undefined)
+  // A reply with a text body comes back as "R" + its kind ("j" for JSON, "t" for text) + id +
+  // "," + target + a line break + the body, or as "r" + the same head with the body in an
+  // event of its own; other replies come as objects.
+  function settleTextReply(head, body) {
+    const comma = head.indexOf(',')
+    const kind = head[1] === 'j' ? 'json' : head[1] === 't' ? 'text' : null
+    if (comma < 0 || kind === null) return
+    settle(+head.slice(2, comma), +head.slice(comma + 1), kind, body)
+  }
 
-  // A reply with a short text body comes back as "R" + its kind + id + "," + target + a line
-  // break + the body; other replies come as objects, and bodies read as bytes as messages.
   function receiveTextReply(text) {
     const cut = text.indexOf('\n')
-    const comma = text.indexOf(',')
-    const kind = textKind(text[1])
-    if (text[0] !== 'R' || cut < 0 || comma < 0 || comma > cut || kind === undefined) return
-    settle(+text.slice(2, comma), +text.slice(comma + 1, cut), kind, text.slice(cut + 1))
+    if (text[0] !== 'R' || cut < 0) return
+    settleTextReply(text.slice(0, cut), text.slice(cut + 1))
   }
 
   function fallBack(message, failure) {
@@ -329,36 +332,45 @@
     else if (kind === 'q') fetchQueued(target, body)
   }
 
+  let replyAwaitingBody = null
   apply(listen, window, [
     '__SHELL_BRIDGE_REPLY__',
     (event) => {
       const reply = event.detail
+      replyAwaitingBody = null
       if (typeof reply !== 'string') receiveReply(reply)
+      else if (reply[0] === 'r') replyAwaitingBody = reply
       else if (reply[0] === 'M') receivePostedReply(reply)
       else receiveTextReply(reply)
     },
     true
   ])
+  apply(listen, window, [
+    '__SHELL_BRIDGE_REPLY_BODY__',
+    (event) => {
+      const head = replyAwaitingBody
+      const body = event.detail
+      replyAwaitingBody = null
+      if (head !== null && typeof body === 'string') settleTextReply(head, body)
+    },
+    true
+  ])
 
-  // Replies read as bytes come as messages this window posted to itself, whose buffer moves
-  // between the worlds without a copy: byte bodies, and long text bodies, decoded here as
-  // fetch's text() would. Registered before any of the page's code runs, this listener is the
-  // first to see them and keeps them from the page's own listeners. Messages from other windows
-  // (a frame's) are never taken for replies.
+  // Byte replies come as messages this window posted to itself, whose buffer moves between
+  // the worlds without a copy. Registered before any of the page's code runs, this listener
+  // is the first to see them and keeps them from the page's own listeners. Messages from
+  // other windows (a frame's) are never taken for replies.
   const messageSource = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'source').get
   const messageData = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get
   const stopImmediately = Event.prototype.stopImmediatePropagation
-  const decodeUtf8 = Function.prototype.bind.call(TextDecoder.prototype.decode, new TextDecoder())
   apply(listen, window, [
     'message',
     (event) => {
       if (apply(messageSource, event, []) !== window) return
       const data = apply(messageData, event, [])
-      if (!isArray(data) || data.length !== 5 || data[0] !== '__SHELL_BRIDGE_REPLY__') return
+      if (!isArray(data) || data.length !== 4 || data[0] !== '__SHELL_BRIDGE_REPLY__') return
       apply(stopImmediately, event, [])
-      const kind = textKind(data[3])
-      if (kind === undefined) settle(data[1], data[2], 'bytes', data[4])
-      else settle(data[1], data[2], kind, decodeUtf8(data[4]))
+      settle(data[1], data[2], 'bytes', data[3])
     },
     true
   ])

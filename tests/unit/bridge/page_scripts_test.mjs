@@ -349,8 +349,8 @@ test('a call made while others wait, or with a large body, goes by fetch and set
   assert.equal(await internals.invoke('large', { text: 'x'.repeat(70 * 1024) }), 'big')
   assert.equal(fetches.at(-1).via, 'fetch')
 
-  // Long text bodies come back as their bytes, moved, and are decoded in the page's world; none
-  // of it reaches the page's own message listeners.
+  // Long text bodies cross in an event of their own after their head and settle alike; none of
+  // it reaches the page's own message listeners.
   const long = 'é'.repeat(40 * 1024)
   replies.longJson = () => reply(JSON.stringify({ long }))
   replies.longText = () => reply(long, { type: 'text/plain', response: 'error' })
