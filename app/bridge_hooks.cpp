@@ -35,8 +35,9 @@ host::WebViewHooks bridge_hooks(bridge::Bridge& bridge, const std::string& invok
         gate->announce(label, std::move(fresh));
     };
     hooks.posted_message = [&bridge](const std::string& label, std::string message,
-                                     std::string page_url) {
-        bridge.handle_post_message(label, std::move(message), std::move(page_url));
+                                     std::string page_url, bridge::PostedReply reply) {
+        bridge.handle_post_message(label, std::move(message), std::move(page_url),
+                                   std::move(reply));
     };
     return hooks;
 }

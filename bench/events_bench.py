@@ -11,11 +11,14 @@ is precise). In each round the page measures, in an order that rotates:
 
 for small payloads (events/s and messages/s; p50/p99 of one emission awaited at a time, from the
 page's call to the listener) and for 1 MiB messages (MiB/s), each after an uncounted burst of the
-same kind. Then a burst of 100 window size
-changes (xdotool, as an interactive resize does) shows how many shell://resize events reach the
-page and how long after the last change the last one arrives.
+same kind. Then 100 window size changes (xdotool), once back to back and once 10 ms apart, as the
+steps of an interactive resize come, show how many shell://resize events reach the page, how
+long after the last change the last one arrives, the last size, and the time between events.
 
-Usage: events_bench.py <bridge_test_app> [--rounds N] [--port P]
+With --baseline-app, a second build of bridge_test_app is measured in the same rounds; each
+round then starts both apps afresh, one after the other, and the two take turns to go first.
+
+Usage: events_bench.py <bridge_test_app> [--rounds N] [--port P] [--baseline-app <app>]
 """
 import argparse
 import http.server
@@ -155,9 +158,16 @@ SMALL = {"count": 2000, "bytes": 64, "latency": 300}
 LARGE = {"count": 8, "bytes": 1024 * 1024}
 
 
-def resize_burst(display, server, window):
-    sizes = [("windowsize", window, 600 + i, 400 + i % 50) for i in range(100)]
-    args = [str(part) for size in sizes for part in size]
+def resize_burst(display, server, window, pause_s=0.0):
+    """100 size changes of `window`, back to back or `pause_s` apart (as the steps of an
+    interactive resize come), and what reached the page: the number of shell://resize events,
+    how long after the last change the last one came, the last size, and the median time
+    between two events."""
+    args = []
+    for i in range(100):
+        if pause_s and i > 0:
+            args += ["sleep", str(pause_s)]
+        args += ["windowsize", window, str(600 + i), str(400 + i % 50)]
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["xdotool", *args], env=env, check=True, timeout=60)
     last_change = time.time() * 1000
@@ -172,45 +182,47 @@ def resize_burst(display, server, window):
         time.sleep(2)  # a benchmark's quiet period, not a test's wait
     last = max((t for t, _ in seen), default=last_change)
     final = seen[-1][1] if seen else None
-    return len(seen), last - last_change, final
+    gaps = [b[0] - a[0] for a, b in zip(seen, seen[1:])]
+    return len(seen), last - last_change, final, statistics.median(gaps) if gaps else None
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("app")
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--port", type=int, default=47800)
-    options = parser.parse_args()
+RESIZE_PAUSE_S = 0.01
 
-    server = Server(options.port)
-    figures = {}
-    with desktop.VirtualDisplay() as xvfb:
-        home, env = desktop.fresh_home()
-        app = subprocess.Popen([options.app], env=dict(os.environ, DISPLAY=xvfb.display, **env),
+
+def measure_app(app, display, server, rounds_done, figures, resize):
+    """Starts `app`, measures every kind once at each size, in an order that rotates with
+    `rounds_done`, and stops it; with `resize`, the burst of size changes comes last."""
+    home, env = desktop.fresh_home()
+    process = subprocess.Popen([app], env=dict(os.environ, DISPLAY=display, **env),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            kinds = ["emit", "channel", "floor"]
-            for round_ in range(options.rounds):
-                order = kinds[round_ % 3:] + kinds[:round_ % 3]
-                for size, params in (("small", SMALL), ("large", LARGE)):
-                    for kind in order:
-                        result = server.run({"kind": kind, **params})
-                        figures.setdefault((kind, size), []).append(result)
+    try:
+        kinds = ["emit", "channel", "floor"]
+        order = kinds[rounds_done % 3:] + kinds[:rounds_done % 3]
+        for size, params in (("small", SMALL), ("large", LARGE)):
+            for kind in order:
+                result = server.run({"kind": kind, **params})
+                figures.setdefault((kind, size), []).append(result)
+        outcome = None
+        if resize:
             window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
-                                    env=dict(os.environ, DISPLAY=xvfb.display),
+                                    env=dict(os.environ, DISPLAY=display),
                                     capture_output=True, text=True, timeout=30).stdout.split()[0]
-            count, lag, final = resize_burst(xvfb.display, server, window)
-            server.tasks.put({"kind": "stop"})
-        finally:
-            app.terminate()
-            app.wait(30)
-            desktop.remove_home(home)
-    server.server.shutdown()
+            outcome = (resize_burst(display, server, window),
+                       resize_burst(display, server, window, RESIZE_PAUSE_S))
+        # The page asks for no task after this one, so none meant for the next app is lost.
+        server.tasks.put({"kind": "stop"})
+        return outcome
+    finally:
+        process.terminate()
+        process.wait(30)
+        desktop.remove_home(home)
 
+
+def print_table(name, figures):
     def median(kind, size, key):
         return statistics.median(r[key] for r in figures[(kind, size)] if key in r)
 
-    print(f"{'figure':40} {'emit':>12} {'channel':>12} {'floor':>12} {'emit/floor':>11} "
+    print(f"{name:40} {'emit':>12} {'channel':>12} {'floor':>12} {'emit/floor':>11} "
           f"{'chan/floor':>11}")
     rate = {k: SMALL["count"] / median(k, "small", "ms") * 1000 for k in ("emit", "channel", "floor")}
     print(f"{'small payloads per second':40} {rate['emit']:12.0f} {rate['channel']:12.0f} "
@@ -225,8 +237,65 @@ def main():
     print(f"{'1 MiB messages, MiB/s':40} {mib['emit']:12.1f} {mib['channel']:12.1f} "
           f"{mib['floor']:12.1f} {mib['emit'] / mib['floor']:11.2f} "
           f"{mib['channel'] / mib['floor']:11.2f}")
-    print(f"burst of 100 size changes: {count} shell://resize events; the last arrived "
-          f"{lag:.0f} ms after the last change; final size {final}")
+    return rate, mib
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("app")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--port", type=int, default=47800)
+    parser.add_argument("--baseline-app", help="another build of bridge_test_app (say, of an "
+                        "older commit), measured in the same rounds, each app started afresh "
+                        "every round and the two taking turns to go first")
+    options = parser.parse_args()
+
+    server = Server(options.port)
+    apps = {"app": options.app}
+    if options.baseline_app:
+        apps["baseline"] = options.baseline_app
+    figures = {name: {} for name in apps}
+    with desktop.VirtualDisplay() as xvfb:
+        if options.baseline_app:
+            for round_ in range(options.rounds):
+                names = list(apps) if round_ % 2 == 0 else list(apps)[::-1]
+                for name in names:
+                    measure_app(apps[name], xvfb.display, server, round_, figures[name], False)
+                print(f"  round {round_ + 1} done", flush=True)
+            resizes = measure_app(options.app, xvfb.display, server, 0, {}, True)
+        else:
+            # One app for every round, as before.
+            home, env = desktop.fresh_home()
+            app = subprocess.Popen([options.app], env=dict(os.environ, DISPLAY=xvfb.display, **env),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                kinds = ["emit", "channel", "floor"]
+                for round_ in range(options.rounds):
+                    order = kinds[round_ % 3:] + kinds[:round_ % 3]
+                    for size, params in (("small", SMALL), ("large", LARGE)):
+                        for kind in order:
+                            result = server.run({"kind": kind, **params})
+                            figures["app"].setdefault((kind, size), []).append(result)
+                window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
+                                        env=dict(os.environ, DISPLAY=xvfb.display),
+                                        capture_output=True, text=True, timeout=30).stdout.split()[0]
+                resizes = (resize_burst(xvfb.display, server, window),
+                           resize_burst(xvfb.display, server, window, RESIZE_PAUSE_S))
+                server.tasks.put({"kind": "stop"})
+            finally:
+                app.terminate()
+                app.wait(30)
+                desktop.remove_home(home)
+    server.server.shutdown()
+
+    rate, mib = print_table("figure" if len(apps) == 1 else "app", figures["app"])
+    if options.baseline_app:
+        print()
+        print_table("baseline", figures["baseline"])
+    for (count, lag, final, gap), how in zip(resizes, ("back to back", f"{RESIZE_PAUSE_S * 1000:.0f} ms apart")):
+        print(f"100 size changes {how}: {count} shell://resize events; the last arrived "
+              f"{lag:.0f} ms after the last change; final size {final}"
+              + (f"; {gap:.0f} ms between events (median)" if gap is not None else ""))
     met = (rate["emit"] / rate["floor"] >= GOAL_RATIO and rate["channel"] / rate["floor"] >= GOAL_RATIO
            and mib["channel"] / mib["floor"] >= GOAL_RATIO)
     print(f"goal (events and small messages >= {GOAL_RATIO} of the floor, 1 MiB messages >= "

@@ -156,7 +156,7 @@ void Bridge::continue_endpoint(std::string webview_label, DocumentGeneration gen
 }
 
 void Bridge::handle_post_message(const std::string& webview_label, std::string text,
-                                 std::string page_url) {
+                                 std::string page_url, PostedReply reply) {
     if (!m_shared->services.has_webview(webview_label)) return;
     if (text.size() > k_max_request_bytes) {
         // Refused before any parsing, whatever its size.
@@ -177,14 +177,15 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
                   keeps_json_text = std::move(keeps_json_text)] {
         return parse_post_message(text, url, label, keeps_json_text);
     };
-    auto then = [this, label = webview_label, generation](Result<PostedCall> parsed) {
+    auto then = [this, label = webview_label, generation,
+                 reply = std::move(reply)](Result<PostedCall> parsed) mutable {
         const BridgeServices& services = m_shared->services;
         if (!m_shared->shows(label, generation)) return;
         if (!parsed) {
             services.evaluate(label, console_error_script(parsed.error()));
             return;
         }
-        continue_post_message(label, generation, std::move(parsed).value());
+        continue_post_message(label, generation, std::move(parsed).value(), std::move(reply));
     };
     if (!large) {
         then(parse());
@@ -194,21 +195,35 @@ void Bridge::handle_post_message(const std::string& webview_label, std::string t
 }
 
 void Bridge::continue_post_message(std::string webview_label, DocumentGeneration generation,
-                                   PostedCall call) {
+                                   PostedCall call, PostedReply reply) {
     // A posted call with a wrong key has nothing to finish: it is only logged.
     if (!key_matches(call.request)) return;
 
+    // `reply` moves into the delivery task, so that the engine's reply is let go of on the
+    // event-loop thread even when the call is answered on a worker.
     Responder responder([shared = m_shared, loop_thread = std::this_thread::get_id(),
                          tracked = m_shared->in_flight.track(webview_label), generation,
-                         target = call.target](Reply reply) {
+                         target = call.target, reply = std::move(reply)](Reply answer) mutable {
         deliver_on_loop(shared->services, loop_thread,
-                        [shared, tracked, generation, target, reply = std::move(reply)]() mutable {
+                        [shared, tracked, generation, target, reply = std::move(reply),
+                         answer = std::move(answer)]() mutable {
                             const std::string& label = tracked->webview_label;
                             // Evaluated now, it would run in whatever document came since.
                             if (tracked->rejected || !shared->shows(label, generation)) return;
-                            shared->services.evaluate(
-                                label, post_message_reply_script(std::move(reply), target,
-                                                                 shared->channel_data));
+                            if (!reply) {
+                                shared->services.evaluate(
+                                    label, post_message_reply_script(std::move(answer), target,
+                                                                     shared->channel_data));
+                                return;
+                            }
+                            std::string text = post_message_reply_text(std::move(answer), target,
+                                                                       shared->channel_data);
+                            if (text.empty()) return;
+                            // Scripts sent while the call ran reach the page first, as they
+                            // do when the reply is a script behind them.
+                            if (shared->services.evaluate_queued)
+                                shared->services.evaluate_queued();
+                            reply(std::move(text));
                         });
     });
     if (call.request.url.empty()) {

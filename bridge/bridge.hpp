@@ -56,8 +56,9 @@ class Bridge {
     // Large JSON is parsed on a worker and the call continues on the loop afterwards.
     void handle_endpoint(const std::string& webview_label, HttpRequest request, Respond respond);
     // `page_url` is the posting document's address; empty when it has no origin of its own.
+    // The reply goes through `reply` where the engine gives one, otherwise as a script.
     void handle_post_message(const std::string& webview_label, std::string text,
-                             std::string page_url);
+                             std::string page_url, PostedReply reply = {});
 
     ChannelDataQueue& channel_data();
 
@@ -79,7 +80,7 @@ class Bridge {
     void continue_endpoint(std::string webview_label, DocumentGeneration generation,
                            Request request, Respond respond);
     void continue_post_message(std::string webview_label, DocumentGeneration generation,
-                               PostedCall call);
+                               PostedCall call, PostedReply reply);
     void admit_and_dispatch(Request request, Responder responder);
     // Runs `parse` off the loop, then `then` with its result back on the loop.
     template <class Parsed>

@@ -219,7 +219,69 @@ std::string unguarded_reply_script(Reply reply, const PostedReplyTarget& target,
     return callback_script(target.error, json_string_literal("unknown reply kind"));
 }
 
+// A reply's text form before its head is written: its kind, the callback it settles, its text.
+struct ReplyParts {
+    char kind;
+    std::uint32_t target;
+    std::string text;
+};
+
+ReplyParts placed_parts(PlacedBody placed, const PostedReplyTarget& target) {
+    switch (placed.place) {
+        case PlacedBody::Place::Queued:
+            return {k_posted_queued_kind, target.callback, std::to_string(placed.data_id)};
+        case PlacedBody::Place::Refused:
+            return {k_posted_json_kind, target.error, json_string_literal(k_channel_data_full)};
+        case PlacedBody::Place::Inline:
+            break;
+    }
+    if (auto* json = std::get_if<JsonText>(&placed.body))
+        return {k_posted_json_kind, target.callback, std::move(json->text)};
+    return {k_posted_bytes_kind, target.callback, byte_array_json(std::get<Bytes>(placed.body))};
+}
+
+// The same choices as unguarded_reply_script.
+ReplyParts reply_parts(Reply reply, const PostedReplyTarget& target, ChannelDataQueue& queue) {
+    const bool channel = target.channel == ChannelUse::Allowed;
+    switch (reply.kind) {
+        case Reply::Kind::Failure:
+            return {k_posted_json_kind, target.error, std::move(reply.json)};
+        case Reply::Kind::RawSuccess:
+            if (channel)
+                return placed_parts(
+                    place_response_body(std::move(reply.raw), queue, target.webview_label), target);
+            return {k_posted_json_kind, target.callback, byte_array_json(reply.raw)};
+        case Reply::Kind::JsonSuccess:
+            if (channel && !reply.json.empty() &&
+                (reply.json.front() == '{' || reply.json.front() == '[')) {
+                return placed_parts(place_response_body(JsonText{std::move(reply.json)}, queue,
+                                                        target.webview_label),
+                                    target);
+            }
+            return {k_posted_json_kind, target.callback, std::move(reply.json)};
+    }
+    return {k_posted_json_kind, target.error, json_string_literal("unknown reply kind")};
+}
+
 }  // namespace
+
+std::string post_message_reply_text(Reply reply, const PostedReplyTarget& target,
+                                    ChannelDataQueue& queue) {
+    if (target.document.empty()) return {};
+    ReplyParts parts = reply_parts(std::move(reply), target, queue);
+    char digits[10];
+    const auto written = std::to_chars(digits, digits + sizeof digits, parts.target);
+    std::string text;
+    text.reserve(4 + sizeof digits + target.document.size() + parts.text.size());
+    text.push_back(k_posted_reply_tag);
+    text.push_back(parts.kind);
+    text.append(digits, written.ptr);
+    text.push_back(',');
+    text.append(target.document);
+    text.push_back('\n');
+    text.append(parts.text);
+    return text;
+}
 
 std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
                                       ChannelDataQueue& queue) {

@@ -45,4 +45,18 @@ Result<PostedCall> parse_post_message(std::string_view text, std::string page_ur
 std::string post_message_reply_script(Reply reply, const PostedReplyTarget& target,
                                       ChannelDataQueue& queue);
 
+// Answers one posted message through the engine's reply channel for script messages, which
+// brings the text to the bridge's script world of the document that posted it. Empty where the
+// engine has no such channel; the reply then goes as an evaluated script.
+using PostedReply = std::function<void(std::string text)>;
+
+// The same reply as text for the page's world, to go back through a PostedReply: "M" + its kind
+// ('j' a JSON value, or nothing when the text is empty; 'b' bytes as a JSON array of numbers;
+// 'q' a body queued in `queue`, whose data identifier is the text) + the callback it settles +
+// "," + the calling document's token + a line break + the text. The page's world runs it only
+// in the document holding that token. Empty when the message named no document: such a reply
+// goes nowhere, as its script would run nowhere.
+std::string post_message_reply_text(Reply reply, const PostedReplyTarget& target,
+                                    ChannelDataQueue& queue);
+
 }  // namespace velmora::bridge

@@ -78,6 +78,14 @@ inline constexpr std::size_t k_document_token_length = 32;
 inline constexpr char k_document_named_tag = 'D';
 inline constexpr char k_message_tag = 'M';
 inline constexpr char k_body_tickets_tag = 'T';
+// A posted call's reply, brought back by the engine's reply channel for script messages: this
+// tag, the kind of its text, the callback, ",", the calling document's token, a line break and
+// the text: JSON, the JSON array of a byte reply's bytes, or the id of a body queued for the
+// channel-data fetch.
+inline constexpr char k_posted_reply_tag = 'M';
+inline constexpr char k_posted_json_kind = 'j';
+inline constexpr char k_posted_bytes_kind = 'b';
+inline constexpr char k_posted_queued_kind = 'q';
 
 // The members of the messages WebView2's key holder and file drag script post.
 inline constexpr std::string_view k_seal_member = "seal";

@@ -34,19 +34,29 @@ bool fits_inline(const ChannelData& body) {
 
 }  // namespace
 
+PlacedBody place_response_body(ChannelData body, ChannelDataQueue& queue,
+                               const std::string& webview_label) {
+    if (fits_inline(body)) return {PlacedBody::Place::Inline, 0, std::move(body)};
+    if (const auto id = queue.push(webview_label, std::move(body)))
+        return {PlacedBody::Place::Queued, *id, {}};
+    return {PlacedBody::Place::Refused, 0, {}};
+}
+
 std::string response_channel_script(std::uint32_t callback, std::uint32_t error, ChannelData body,
                                     ChannelDataQueue& queue, const std::string& webview_label) {
-    if (const auto* json = std::get_if<JsonText>(&body);
-        json && json->text.size() < k_json_inline_limit) {
+    PlacedBody placed = place_response_body(std::move(body), queue, webview_label);
+    switch (placed.place) {
+        case PlacedBody::Place::Queued:
+            return fetch_script(callback, placed.data_id, "response");
+        case PlacedBody::Place::Refused:
+            return callback_script(error, json_string_literal(k_channel_data_full));
+        case PlacedBody::Place::Inline:
+            break;
+    }
+    if (const auto* json = std::get_if<JsonText>(&placed.body))
         return callback_script(callback, json->text);
-    }
-    if (const auto* raw = std::get_if<Bytes>(&body); raw && raw->size() < k_raw_inline_limit) {
-        return k_internals + ".runCallback(" + std::to_string(callback) + ", " +
-               bytes_expression(*raw) + ")";
-    }
-    const auto id = queue.push(webview_label, std::move(body));
-    if (!id) return callback_script(error, json_string_literal(k_channel_data_full));
-    return fetch_script(callback, *id, "response");
+    return k_internals + ".runCallback(" + std::to_string(callback) + ", " +
+           bytes_expression(std::get<Bytes>(placed.body)) + ")";
 }
 
 std::string page_channel_script(std::uint32_t channel, std::uint32_t index, ChannelData message,

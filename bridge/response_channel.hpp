@@ -10,8 +10,21 @@
 
 namespace velmora::bridge {
 
-// A body that is queued is kept for the current document of `webview_label`; when that
-// document's queue is full, the script calls `error` with the queue's refusal instead.
+// Where a success body goes on the response channel: into the reply itself when it is small,
+// otherwise into the queue, kept for the current document of `webview_label`, under `data_id`;
+// or nowhere when that document's queue is full, and the call then fails with the queue's
+// refusal (k_channel_data_full).
+struct PlacedBody {
+    enum class Place { Inline, Queued, Refused };
+    Place place = Place::Inline;
+    std::uint32_t data_id = 0;  // Place::Queued
+    ChannelData body;           // Place::Inline
+};
+PlacedBody place_response_body(ChannelData body, ChannelDataQueue& queue,
+                               const std::string& webview_label);
+
+// The script that hands a success body to the page: `callback` with the body, or with what the
+// page fetches for it; `error` with the refusal when the queue is full.
 std::string response_channel_script(std::uint32_t callback, std::uint32_t error, ChannelData body,
                                     ChannelDataQueue& queue, const std::string& webview_label);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/http.hpp"
+#include "bridge/post_message.hpp"
 #include "bridge/protocol.hpp"
 #include "host/desktop.hpp"
 #include "host/menu.hpp"
@@ -37,8 +38,10 @@ struct WebViewHooks {
     std::function<void(const std::string& webview_label, HttpRequest, BodyReader, Respond)>
         bridge_request;
     // `page_url` is the address of the document that posted, or empty when it has no origin of
-    // its own.
-    std::function<void(const std::string& webview_label, std::string message, std::string page_url)>
+    // its own. `reply` answers through the engine's reply channel where it has one (empty
+    // otherwise).
+    std::function<void(const std::string& webview_label, std::string message, std::string page_url,
+                       bridge::PostedReply reply)>
         posted_message;
     // Single-use tickets announced by the bridge's script world for the bodies it will send.
     std::function<void(const std::string& webview_label, std::vector<std::string> tickets)>

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace velmora::shell {
 namespace {
@@ -48,14 +49,46 @@ std::vector<std::string> join_scripts(std::vector<std::string> scripts, std::siz
     return texts;
 }
 
+std::vector<std::string> collapse_repeats(
+    std::vector<std::variant<std::string, RepeatableScript>> queued) {
+    std::vector<std::string> scripts;
+    scripts.reserve(queued.size());
+    for (std::size_t first = 0; first < queued.size();) {
+        if (auto* text = std::get_if<std::string>(&queued[first])) {
+            scripts.push_back(std::move(*text));
+            ++first;
+            continue;
+        }
+        auto& script = std::get<RepeatableScript>(queued[first]);
+        std::size_t runs = 1;
+        for (; first + runs < queued.size(); ++runs) {
+            const auto* next = std::get_if<RepeatableScript>(&queued[first + runs]);
+            if (!next || next->before != script.before || next->after != script.after) break;
+        }
+        std::string text = std::move(script.before);
+        if (runs > 1) text.append(",").append(std::to_string(runs));
+        text.append(script.after);
+        scripts.push_back(std::move(text));
+        first += runs;
+    }
+    return scripts;
+}
+
 PageDelivery::PageDelivery(host::Host& host) : m_host(host) {}
 
 void PageDelivery::evaluate(std::string webview_label, std::string script) {
+    queue(std::move(webview_label), std::move(script));
+}
+
+void PageDelivery::evaluate(std::string webview_label, RepeatableScript script) {
+    queue(std::move(webview_label), std::move(script));
+}
+
+void PageDelivery::queue(std::string webview_label, Queued script) {
     const std::scoped_lock lock(m_queue->mutex);
     auto found = m_queue->scripts.find(webview_label);
     if (found == m_queue->scripts.end())
-        found =
-            m_queue->scripts.emplace(std::move(webview_label), std::vector<std::string>{}).first;
+        found = m_queue->scripts.emplace(std::move(webview_label), std::vector<Queued>{}).first;
     found->second.push_back(std::move(script));
     if (m_queue->flush_posted) return;
     m_queue->flush_posted = true;
@@ -90,7 +123,8 @@ PageDelivery::Scripts PageDelivery::take(Queue& queue, bool posted_turn_ran) {
 void PageDelivery::evaluate_all(host::Host& host, Scripts& scripts) {
     // The host drops a script for a web view that has gone away.
     for (auto& [label, queued] : scripts) {
-        for (const std::string& text : join_scripts(std::move(queued), k_joined_bytes))
+        for (const std::string& text :
+             join_scripts(collapse_repeats(std::move(queued)), k_joined_bytes))
             host.evaluate_script(label, text);
     }
 }

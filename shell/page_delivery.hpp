@@ -10,24 +10,37 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "host/host.hpp"
 
 namespace velmora::shell {
 
+// A script that can stand for several runs of itself in a row: `before` + `after` runs it once,
+// `before` + "," + n + `after` n times. Such scripts queued one right after the other for one
+// web view with the same text are evaluated as one, so that a burst of one large emission
+// carries its payload, and has the page read it, once.
+struct RepeatableScript {
+    std::string before;
+    std::string after;
+};
+
 class PageDelivery {
   public:
     explicit PageDelivery(host::Host& host);
 
     void evaluate(std::string webview_label, std::string script);
+    void evaluate(std::string webview_label, RepeatableScript script);
     // Evaluates what is queued now instead of at the next turn. Event-loop thread only.
     void evaluate_queued();
     // Evaluates `script` at once, behind what is queued. Event-loop thread only.
     void evaluate_now(std::string webview_label, std::string script);
 
   private:
-    using Scripts = std::map<std::string, std::vector<std::string>, std::less<>>;
+    using Queued = std::variant<std::string, RepeatableScript>;
+    using Scripts = std::map<std::string, std::vector<Queued>, std::less<>>;
+    void queue(std::string webview_label, Queued script);
     struct Queue {
         std::mutex mutex;
         Scripts scripts;
@@ -47,5 +60,9 @@ class PageDelivery {
 // The queued scripts of one web view as the texts to evaluate, in order: a lone script as it
 // is, several joined into texts of about `joined_bytes` at most.
 std::vector<std::string> join_scripts(std::vector<std::string> scripts, std::size_t joined_bytes);
+
+// The scripts to evaluate for `queued`, in order, each run of equal repeatable scripts as one.
+std::vector<std::string> collapse_repeats(
+    std::vector<std::variant<std::string, RepeatableScript>> queued);
 
 }  // namespace velmora::shell

@@ -167,29 +167,55 @@
   }
   define('Channel', Channel)
 
-  // Called by the native side for an emitted event with the identifiers of the listeners it
-  // reaches; each listener's handler gets the event with its own identifier. It runs for every
-  // event, so it does no more than that: one lookup of the event's listeners, an indexed loop
-  // (no iterator) and a direct call of each handler. The native side sends both as one array,
-  // `[eventData, ids]`, which the engine reads as JSON without compiling the script.
+  // An emitted event to the listeners with the identifiers `ids`; each listener's handler gets
+  // the event with its own identifier. It runs for every event, so it does no more than that:
+  // one lookup of the event's listeners, an indexed loop (no iterator) and a direct call of each
+  // handler.
+  function dispatchOnce(eventData, ids) {
+    const listeners = window[__TEMPLATE_listeners_object_global__]
+    const byEvent = listeners && listeners[eventData.event]
+    if (!byEvent) return
+    for (let i = 0; i < ids.length; i++) {
+      const listener = byEvent[ids[i]]
+      if (!listener) continue
+      eventData.id = ids[i]
+      // The handler straight from the registry; runCallback reports one that is gone.
+      const handler = callbacks.get(listener.handlerId)
+      if (handler) handler(eventData)
+      else runCallback(listener.handlerId, eventData)
+    }
+  }
+
+  // One event emitted `repeats` times in a row with the same payload, which the native side
+  // wrote once. Each emission goes as if it had come alone: with an event and a payload of its
+  // own (the copies are made from the original, which no listener sees before the last
+  // emission), and a listener that throws ends only its own emission.
+  const clone = window.structuredClone
+  function dispatchRepeated(eventData, ids, repeats) {
+    const { event, payload } = eventData
+    const copied = typeof payload === 'object' && payload !== null
+    for (let n = 1; n <= repeats; n++) {
+      try {
+        dispatchOnce({ event, payload: copied && n < repeats ? clone(payload) : payload }, ids)
+      } catch {}
+    }
+  }
+
+  // Called by the native side for an emitted event. The native side sends the event and the
+  // identifiers as one array, `[eventData, ids]`, which the engine reads as JSON without
+  // compiling the script; a burst of one large payload comes as `[eventData, ids, repeats]`.
   Object.defineProperty(window, __TEMPLATE_listeners_function_global__, {
     value: function dispatchEvent(eventData, ids) {
       if (ids === undefined) {
+        const repeats = eventData[2]
         ids = eventData[1]
         eventData = eventData[0]
+        if (repeats !== undefined) {
+          dispatchRepeated(eventData, ids, repeats)
+          return
+        }
       }
-      const listeners = window[__TEMPLATE_listeners_object_global__]
-      const byEvent = listeners && listeners[eventData.event]
-      if (!byEvent) return
-      for (let i = 0; i < ids.length; i++) {
-        const listener = byEvent[ids[i]]
-        if (!listener) continue
-        eventData.id = ids[i]
-        // The handler straight from the registry; runCallback reports one that is gone.
-        const handler = callbacks.get(listener.handlerId)
-        if (handler) handler(eventData)
-        else runCallback(listener.handlerId, eventData)
-      }
+      dispatchOnce(eventData, ids)
     }
   })
 })()

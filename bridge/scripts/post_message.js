@@ -26,6 +26,8 @@
   const encodeUtf8 =
     sharedWorld && Function.prototype.bind.call(TextEncoder.prototype.encode, new TextEncoder())
   const ByteArray = Uint8Array
+  const channelFetchCommand = __TEMPLATE_channel_fetch_command__
+  const channelIdHeader = __TEMPLATE_channel_id_header__
 
   // This document's own token, sent with each call over the message channel: the native side
   // writes it into the reply's script, which then runs in no other document (the web view may
@@ -314,16 +316,40 @@
     if (message !== undefined) fallBack(message, reply.failure)
   }
 
+  // A body queued for the channel-data fetch, asked for as an ordinary call.
+  function fetchQueued(target, dataId) {
+    internals
+      .invoke(channelFetchCommand, null, { headers: { [channelIdHeader]: dataId } })
+      .then((response) => internals.runCallback(target, response))
+      .catch((error) => console.error(error))
+  }
+
+  // The reply to a call posted over the message channel, brought back by the engine's reply
+  // channel (see post_message_reply_text on the native side): "M" + its kind + the callback +
+  // "," + the calling document's token + a line break + its text. It runs only in the document
+  // whose token it names, so a message the page forged with another token is answered nowhere.
+  function receivePostedReply(text) {
+    const comma = text.indexOf(',')
+    const cut = text.indexOf('\n')
+    if (comma < 0 || cut < comma || text.slice(comma + 1, cut) !== documentToken) return
+    const target = +text.slice(2, comma)
+    const body = text.slice(cut + 1)
+    const kind = text[1]
+    if (kind === __TEMPLATE_posted_json_kind__) internals.runCallback(target, body === '' ? undefined : parse(body))
+    else if (kind === __TEMPLATE_posted_bytes_kind__) internals.runCallback(target, new ByteArray(parse(body)).buffer)
+    else if (kind === __TEMPLATE_posted_queued_kind__) fetchQueued(target, body)
+  }
+
   let replyAwaitingBody = null
   apply(listen, window, [
     __TEMPLATE_bridge_reply_event__,
     (event) => {
       const reply = event.detail
       replyAwaitingBody = null
-      if (typeof reply === 'string' && reply[0] === __TEMPLATE_reply_head_tag__)
-        replyAwaitingBody = reply
-      else if (typeof reply === 'string') receiveTextReply(reply)
-      else receiveReply(reply)
+      if (typeof reply !== 'string') receiveReply(reply)
+      else if (reply[0] === __TEMPLATE_reply_head_tag__) replyAwaitingBody = reply
+      else if (reply[0] === __TEMPLATE_posted_reply_tag__) receivePostedReply(reply)
+      else receiveTextReply(reply)
     },
     true
   ])

@@ -3,7 +3,9 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,22 +26,76 @@ void delete_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
+// The engine's way back to one posted message. The page's world waits on nothing: a reply that
+// never comes (the call's document went) is answered by the engine itself, without a value, once
+// the last reference goes. Released on the event-loop thread whichever thread lets go last.
+class ScriptMessageReply {
+  public:
+    ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(GObjectPtr<JSCContext>::ref(context)),
+          m_loop_thread(std::this_thread::get_id()) {}
+    ScriptMessageReply(const ScriptMessageReply&) = delete;
+    ScriptMessageReply& operator=(const ScriptMessageReply&) = delete;
+    ~ScriptMessageReply() {
+        if (std::this_thread::get_id() == m_loop_thread) {
+            webkit_script_message_reply_unref(m_reply);
+            return;
+        }
+        // The context's reference goes with the reply, both on the loop.
+        struct Held {
+            WebKitScriptMessageReply* reply;
+            JSCContext* context;
+        };
+        auto held = std::make_unique<Held>(Held{m_reply, m_context.release()});
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) {
+                std::unique_ptr<Held> released(static_cast<Held*>(data));
+                webkit_script_message_reply_unref(released->reply);
+                g_object_unref(released->context);
+                return G_SOURCE_REMOVE;
+            },
+            held.release(), nullptr);
+    }
+
+    // Event-loop thread only.
+    void send(const std::string& text) const {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(m_context.get(), bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(m_reply, value);
+        g_object_unref(value);
+    }
+
+  private:
+    WebKitScriptMessageReply* m_reply;
+    GObjectPtr<JSCContext> m_context;
+    std::thread::id m_loop_thread;
+};
+
 // Only the bridge's script world can post here, and always a string, which
-// bridge/world_messages.hpp reads.
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// bridge/world_messages.hpp reads. Only a message is answered through `reply`; the engine answers
+// the others, and a message that does not count, without a value.
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
+    if (!jsc_value_is_string(value)) return TRUE;
     GCharPtr owned(jsc_value_to_string(value));
     bridge::WorldMessage message = state->messages.read_text(owned ? owned.get() : "");
     if (auto* tickets = std::get_if<bridge::AnnouncedTickets>(&message)) {
         if (state->hooks.body_tickets)
             state->hooks.body_tickets(state->label, std::move(tickets->tickets));
     } else if (auto* posted = std::get_if<bridge::PostedMessage>(&message)) {
-        if (state->hooks.posted_message)
-            state->hooks.posted_message(state->label, std::move(posted->message),
-                                        std::move(posted->page_url));
+        if (state->hooks.posted_message) {
+            auto answer =
+                std::make_shared<const ScriptMessageReply>(reply, jsc_value_get_context(value));
+            state->hooks.posted_message(
+                state->label, std::move(posted->message), std::move(posted->page_url),
+                [answer](std::string reply_text) { answer->send(reply_text); });
+        }
     }
+    return TRUE;
 }
 
 void add_scripts(WebKitUserContentManager* content, const std::vector<std::string>& sources,
@@ -174,11 +230,13 @@ Status GtkHost::create_window(const WindowSetup& setup, WebViewHooks hooks) {
                 WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     add_scripts(state->content.get(), setup.bridge_world_scripts, k_bridge_script_world,
                 WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-    g_signal_connect(state->content.get(),
-                     (std::string("script-message-received::") + k_message_handler_name).c_str(),
-                     G_CALLBACK(on_script_message), state.get());
-    // Registered in the bridge's world alone: no script of the page, and no frame, can post.
-    webkit_user_content_manager_register_script_message_handler_in_world(
+    g_signal_connect(
+        state->content.get(),
+        (std::string("script-message-with-reply-received::") + k_message_handler_name).c_str(),
+        G_CALLBACK(on_script_message), state.get());
+    // Registered in the bridge's world alone: no script of the page, and no frame, can post. The
+    // replies to calls go back the way each message came, to the document that posted it.
+    webkit_user_content_manager_register_script_message_handler_with_reply(
         state->content.get(), k_message_handler_name, k_bridge_script_world);
 
     // The context (made above) decides whether this web view may be automated.

@@ -402,9 +402,10 @@ HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
         if (m_drag_drop_enabled && m_hooks->window_event)
             m_hooks->window_event(m_label, file_drag_event(*drag, args));
     } else if (auto* posted = std::get_if<bridge::PostedMessage>(&message)) {
+        // WebView2 has no reply channel for posted messages: replies go as evaluated scripts.
         if (m_hooks->posted_message)
             m_hooks->posted_message(m_label, std::move(posted->message),
-                                    std::move(posted->page_url));
+                                    std::move(posted->page_url), {});
     }
     return S_OK;
 }

@@ -27,20 +27,32 @@ const std::string k_dispatch_open =
     "window." + std::string(bridge::k_listeners_function_global) + "([{\"event\":";
 constexpr std::string_view k_payload_open = ",\"payload\":";
 constexpr std::string_view k_ids_open = "},[";
+constexpr std::string_view k_ids_close = "]";
+// A repeat count, when one is written, goes between the two (see RepeatableScript).
+constexpr std::string_view k_call_close = "])";
 constexpr std::string_view k_close = "]])";
+
+// From this size on an emission's script is queued as a repeatable one: a burst of one payload
+// is then carried to the page, and read there, once. Below it the scripts of a burst are joined
+// anyway, and comparing them would cost more than it saves.
+constexpr std::size_t k_repeatable_bytes = 64 * 1024;
 
 // The longest text the identifiers and the script's end can take.
 std::size_t ids_room(std::size_t count) {
     return count * (std::numeric_limits<std::uint32_t>::digits10 + 2) + k_close.size();
 }
 
-void append_ids(std::string& script, const std::vector<std::uint32_t>& ids) {
+void append_id_list(std::string& script, const std::vector<std::uint32_t>& ids) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i != 0) script.push_back(',');
         char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
         const auto written = std::to_chars(digits, digits + sizeof digits, ids[i]);
         script.append(digits, written.ptr);
     }
+}
+
+void append_ids(std::string& script, const std::vector<std::uint32_t>& ids) {
+    append_id_list(script, ids);
     script.append(k_close);
 }
 
@@ -86,6 +98,16 @@ std::string emit_script(std::string_view event, const std::string& payload_json,
     return script;
 }
 
+RepeatableScript repeatable_emit_script(std::string_view event, const std::string& payload_json,
+                                        const std::vector<std::uint32_t>& ids) {
+    std::string before = emit_script_opening(event);
+    before.append(payload_json);
+    before.append(k_ids_open);
+    append_id_list(before, ids);
+    before.append(k_ids_close);
+    return {std::move(before), std::string(k_call_close)};
+}
+
 std::uint32_t Events::listen(const std::string& webview_label, const std::string& event,
                              const EventTarget& target, std::uint32_t handler) {
     const std::uint32_t id = m_listeners.add(webview_label, event, target, handler);
@@ -121,8 +143,15 @@ void Events::emit_to(const EventTarget& target, std::string_view event,
             script.reserve(head.size() + room);
             script.append(head);
         }
-        append_ids(script, reached[i].ids);
-        m_delivery.evaluate(std::move(reached[i].webview_label), std::move(script));
+        if (script.size() < k_repeatable_bytes) {
+            append_ids(script, reached[i].ids);
+            m_delivery.evaluate(std::move(reached[i].webview_label), std::move(script));
+            continue;
+        }
+        append_id_list(script, reached[i].ids);
+        script.append(k_ids_close);
+        m_delivery.evaluate(std::move(reached[i].webview_label),
+                            RepeatableScript{std::move(script), std::string(k_call_close)});
     }
 }
 

@@ -43,5 +43,8 @@ std::string listen_script(std::string_view event, std::uint32_t id, const EventT
                           std::uint32_t handler);
 std::string emit_script(std::string_view event, const std::string& payload_json,
                         const std::vector<std::uint32_t>& ids);
+// The same script in the form that a burst of the same emission can share (RepeatableScript).
+RepeatableScript repeatable_emit_script(std::string_view event, const std::string& payload_json,
+                                        const std::vector<std::uint32_t>& ids);
 
 }  // namespace velmora::shell

@@ -85,6 +85,20 @@ addEventListener('load', async () => {{
     await shell.invoke('emit_burst', {{event: 'throws', count: 5, payload: 'b'}});
     await untilOr(() => thrown.length >= 5, 5000);
     results.thrown = thrown.length;
+
+    // A burst of one large payload reaches the page as one script; each emission still has a
+    // payload of its own, and a listener that throws ends only its own emission.
+    const large = [];
+    await shell.invoke('plugin:event|listen', {{event: 'large', target: {{kind: 'Any'}},
+      handler: shell.transformCallback((e) => {{
+        large.push([e.payload.text.length, e.payload.list.length]);
+        e.payload.list.push(0);
+        throw new Error('no');
+      }})}});
+    const payload = {{text: 'y'.repeat(300 * 1024), list: [1, 2]}};
+    await shell.invoke('emit_burst', {{event: 'large', count: 3, payload}});
+    await untilOr(() => large.length >= 3, 5000);
+    results.large = large;
     results.ids = [id, forOther];
     report(results);
   }} catch (e) {{ report({{crash: String(e)}}); }}
@@ -119,6 +133,7 @@ class ChannelsAndEvents(DisplayTestCase):
                 [name, "native", listener], [name, "native", for_other],
                 [name, "late", for_other]])
             self.assertEqual(seen["thrown"], 5)
+            self.assertEqual(seen["large"], [[300 * 1024, 2]] * 3)
 
 
 if __name__ == "__main__":

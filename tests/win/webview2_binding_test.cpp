@@ -754,7 +754,8 @@ TEST_F(WebViewBindingTest, BridgeRequestIsAnsweredWithStatusHeadersAndBody) {
 TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     std::vector<std::string> messages;
     std::vector<std::vector<std::string>> tickets;
-    hooks.posted_message = [&](const std::string& label, std::string message, std::string url) {
+    hooks.posted_message = [&](const std::string& label, std::string message, std::string url,
+                               velmora::bridge::PostedReply) {
         messages.push_back(label + "|" + message + "|" + url);
     };
     hooks.body_tickets = [&](const std::string&, std::vector<std::string> list) {
@@ -792,9 +793,8 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
 // it never reaches the core, nor does anything not named by the document shown.
 TEST_F(WebViewBindingTest, OnlyTheShownDocumentsMessagesReachTheCore) {
     std::vector<std::string> messages;
-    hooks.posted_message = [&](const std::string&, std::string message, std::string) {
-        messages.push_back(message);
-    };
+    hooks.posted_message = [&](const std::string&, std::string message, std::string,
+                               velmora::bridge::PostedReply) { messages.push_back(message); };
     auto binding = attach();
     ASSERT_TRUE(binding);
     const auto post = [&](const std::string& json) {
@@ -825,7 +825,8 @@ TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
     hooks.window_event = [&](const std::string& label, const WindowEvent& event) {
         events.push_back(label + " " + describe(event));
     };
-    hooks.posted_message = [&](const std::string&, std::string message, std::string) {
+    hooks.posted_message = [&](const std::string&, std::string message, std::string,
+                               velmora::bridge::PostedReply) {
         events.push_back("posted " + message);
     };
     auto binding = attach();
@@ -880,7 +881,8 @@ TEST_F(WebViewBindingTest, FileDragMessagesAreIgnoredWhenTheRecordTurnsDragsOff)
     setup.record.drag_drop_enabled = false;
     int reported = 0;
     hooks.window_event = [&](const std::string&, const WindowEvent&) { ++reported; };
-    hooks.posted_message = [&](const std::string&, std::string, std::string) { ++reported; };
+    hooks.posted_message = [&](const std::string&, std::string, std::string,
+                               velmora::bridge::PostedReply) { ++reported; };
     auto binding = attach();
     ASSERT_TRUE(binding);
     FakeFile file(L"C:\\a.txt");

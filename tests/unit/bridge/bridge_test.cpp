@@ -319,6 +319,43 @@ TEST_F(BridgePipeline, ACrashedPageHasItsCallsInFlightRejectedAndTheirRepliesDro
     EXPECT_EQ(text_of(other_responses[0].body), "1");
 }
 
+// Where the engine has a reply channel for posted messages, each reply goes back through it as
+// text, behind the scripts sent while the call ran, and never as a script. A document that has
+// gone gets none, and the engine's reply is let go of; a message that named no document gets
+// none either, as its script would run nowhere.
+TEST_F(BridgePipeline, AnswersPostedCallsThroughTheEnginesReplyChannel) {
+    std::vector<std::string> replies;
+    auto post = [&](const Json& message, std::shared_ptr<int> held = nullptr) {
+        m_bridge->handle_post_message(
+            "main", message.dump(), "https://app.example/",
+            [&replies, held](std::string text) { replies.push_back(std::move(text)); });
+    };
+    post(call("plugin:test|hand_on"));
+    post(call("plugin:test|big"));
+    post(call("plugin:test|later"));
+    ASSERT_EQ(m_pending.size(), 1U);
+    std::thread worker([&] { m_pending[0].reject("late"); });
+    worker.join();
+    EXPECT_EQ(replies.size(), 2U);
+    run_posted();
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{"Mj21,document-a\n\"parsed\"", "Mq21,document-a\n0",
+                                        "Mj22,document-a\n\"late\""}));
+    EXPECT_EQ(m_queued_evaluated_at.size(), 3U) << "the queued scripts go before each reply";
+
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> engine_reply = held;
+    post(call("plugin:test|later"), std::move(held));
+    m_bridge->document_committed("main");
+    m_pending[1].resolve(Json(1));
+    EXPECT_TRUE(engine_reply.expired());
+    Json anonymous = call("plugin:test|hand_on");
+    anonymous.erase("__SHELL_DOCUMENT__");
+    post(anonymous);
+    EXPECT_EQ(replies.size(), 3U);
+    EXPECT_TRUE(m_scripts.empty());
+}
+
 TEST_F(BridgePipeline, ReportsAMalformedMessageInTheConsole) {
     m_bridge->handle_post_message("main", "{\"cmd\": 1}", "https://app.example/");
     ASSERT_EQ(m_scripts.size(), 1U);

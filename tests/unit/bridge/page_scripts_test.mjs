@@ -30,6 +30,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     posted: [],
     postedUrls: [],
     documentTokens: [],
+    answers: [],
     tickets: [],
     warnings: [],
     listeners: []
@@ -101,6 +102,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
       URL,
       TextEncoder,
       TextDecoder,
+      structuredClone,
       Blob,
       FormData,
       DOMException,
@@ -169,15 +171,17 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
     webkit: {
       messageHandlers: {
         velmora_ipc: {
+          // Every message settles, as with the engine's reply channel: a message ("M") with
+          // what the test passes to its entry in `page.answers`, the others without a value.
           postMessage: (text) => {
             assert.equal(typeof text, 'string')
             if (text[0] === 'T') {
               page.tickets.push(...text.slice(1).split(',').filter(Boolean))
-              return
+              return Promise.resolve()
             }
             if (text[0] === 'D') {
               page.documentTokens.push(text.slice(1))
-              return
+              return Promise.resolve()
             }
             // Each message carries the token the world announced for its document.
             assert.equal(text[0], 'M')
@@ -186,6 +190,7 @@ function makePage({ scripts = linux, respond = () => reply('null'), probe = () =
             const cut = text.indexOf('\n')
             page.posted.push(text.slice(cut + 1))
             page.postedUrls.push(text.slice(33, cut))
+            return new Promise((resolve) => page.answers.push(resolve))
           }
         }
       }
@@ -343,6 +348,16 @@ test('a call made while others wait, or with a large body, goes by fetch and set
 
   assert.equal(await internals.invoke('large', { text: 'x'.repeat(70 * 1024) }), 'big')
   assert.equal(fetches.at(-1).via, 'fetch')
+
+  // Long text bodies cross in an event of their own after their head and settle alike; none of
+  // it reaches the page's own message listeners.
+  const long = 'é'.repeat(40 * 1024)
+  replies.longJson = () => reply(JSON.stringify({ long }))
+  replies.longText = () => reply(long, { type: 'text/plain', response: 'error' })
+  page.run("window.heard = 0; addEventListener('message', () => window.heard++)")
+  assert.equal((await internals.invoke('longJson')).long, long)
+  await assert.rejects(internals.invoke('longText'), (e) => e === long)
+  assert.equal(page.window.heard, 0)
   assert.equal(await internals.invoke('a'), 'Hello')
   assert.equal(fetches.at(-1).via, 'xhr', 'alone again')
   assert.equal(internals.callbacks.size, 0)
@@ -432,6 +447,50 @@ test('a posted call\'s reply runs only in the document that made the call', () =
   other.run(forAsking)
   other.run(linux.documentReply)
   assert.deepEqual([stolen, other.warnings], [[], []])
+})
+
+// Through the engine's reply channel the reply comes back as text, to the document that posted
+// the call; each kind reaches the callback as its script would have handed it over, and a text
+// naming another document's token runs nowhere.
+test('a posted call\'s reply text settles in the document that made the call and nowhere else', async () => {
+  const refused = () => Promise.reject(new TypeError('Refused by policy'))
+  const asking = makePage({ probe: refused })
+  const token = asking.internals.__SHELL_DOCUMENT__
+  const got = []
+  for (const id of [77, 78]) asking.internals.callbacks.set(id, (value) => got.push([id, value]))
+  // Each text answers a call of its own, whose own callbacks it passes by.
+  async function answer(page, text) {
+    const before = page.answers.length
+    page.internals.invoke('greet').catch(() => {})
+    await waitFor(() => page.answers.length === before + 1)
+    page.answers.at(-1)(text)
+    await new Promise((resolve) => setTimeout(resolve))
+  }
+  const [value, failure, bytes, nothing, queued] = linux.documentReplyTexts.map((text) =>
+    text.replace('the-document-token', token))
+  for (const text of [value, failure, bytes, nothing]) await answer(asking, text)
+  assert.deepEqual(got.map(([id, data]) => [id, types.isArrayBuffer(data) ? [...new Uint8Array(data)] : data]),
+    [[77, '/home/ada'], [78, 'no'], [77, [1, 2, 3]], [77, undefined]])
+
+  // The queued body is asked for as an ordinary call, whose reply settles the first one.
+  got.length = 0
+  await answer(asking, queued)
+  await waitFor(() => asking.posted.at(-1).includes('__SHELL_CHANNEL__'))
+  const fetch = JSON.parse(asking.posted.at(-1))
+  assert.equal(fetch.cmd, 'plugin:__SHELL_CHANNEL__|fetch')
+  assert.deepEqual(fetch.options.headers, { 'Shell-Channel-Id': '0' })
+  asking.answers.at(-1)(`Mj${fetch.callback},${token}\n{"big":true}`)
+  await waitFor(() => got.length === 1)
+  assert.deepEqual(JSON.parse(JSON.stringify(got)), [[77, { big: true }]])
+
+  // Another document's token, none, or a token with more after it: nothing runs.
+  const other = makePage({ probe: refused })
+  const stolen = []
+  other.internals.callbacks.set(77, (data) => stolen.push(data))
+  await answer(other, value)
+  await answer(other, linux.documentReplyTexts[0])
+  await answer(other, value.replace(token, other.internals.__SHELL_DOCUMENT__ + 'x'))
+  assert.deepEqual([stolen, other.warnings.length], [[], 1])
 })
 
 test('argument encoder', async () => {
@@ -741,6 +800,17 @@ test('the native side\'s listen, emit and channel scripts drive the page', () =>
   assert.deepEqual(JSON.parse(JSON.stringify(entry)), { target: { kind: 'Window', label: 'main' }, handlerId: 1234 })
   run(linux.emit)
   assert.deepEqual(events, [{ event: '__proto__', payload: { n: 1 }, id: 4 }])
+
+  // One payload emitted three times in a row comes as one script: each emission still has a
+  // payload of its own, and a listener that throws ends only its own emission.
+  events.length = 0
+  internals.callbacks.set(1234, (event) => {
+    events.push(JSON.parse(JSON.stringify(event)))
+    event.payload.n++
+    if (events.length === 1) throw new Error('the first emission fails')
+  })
+  run(linux.emitRepeated)
+  assert.deepEqual(events, Array(3).fill({ event: '__proto__', payload: { n: 1 }, id: 4 }))
 
   const got = []
   const channel = new internals.Channel((message) => got.push(message))

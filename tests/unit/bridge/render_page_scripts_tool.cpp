@@ -13,6 +13,7 @@
 #include "bridge/post_message.hpp"
 #include "bridge/response_channel.hpp"
 #include "shell/events/events.hpp"
+#include "shell/page_delivery.hpp"
 
 int main(int argc, char** argv) {
     using namespace velmora::bridge;
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     out["listen"] =
         velmora::shell::listen_script("__proto__", 4, EventTarget::window("main"), 1234);
     out["emit"] = velmora::shell::emit_script("__proto__", R"({"n":1})", {9, 4});
+    // The same emission three times in a row, as one script.
+    const auto repeatable =
+        velmora::shell::repeatable_emit_script("__proto__", R"({"n":1})", {9, 4});
+    out["emitRepeated"] =
+        velmora::shell::collapse_repeats({repeatable, repeatable, repeatable}).front();
     ChannelDataQueue queue;
     out["channel"] = {page_channel_script(55, 1, Bytes{7, 8}, queue, "main"),
                       page_channel_script(55, 0, JsonText{R"({"first":true})"}, queue, "main"),
@@ -50,6 +56,17 @@ int main(int argc, char** argv) {
     target.callback = 77;
     target.document = "the-document-token";
     out["documentReply"] = post_message_reply_script(Reply::success("/home/ada"), target, queue);
+    // The same document's replies as text for the engine's reply channel, error callback 78: a
+    // value, a failure, a few bytes, no value at all, and a body too large to go inline (queued
+    // under data identifier 0 of a fresh queue).
+    target.error = 78;
+    ChannelDataQueue text_queue;
+    Json texts = Json::array();
+    for (Reply reply : {Reply::success("/home/ada"), Reply::error("no"),
+                        Reply::success_raw({1, 2, 3}), Reply::success_json_text(""),
+                        Reply::success_json_text("[\"" + std::string(9000, 'x') + "\"]")})
+        texts.push_back(post_message_reply_text(std::move(reply), target, text_queue));
+    out["documentReplyTexts"] = texts;
     std::cout << out.dump() << '\n';
     return 0;
 }

@@ -121,6 +121,9 @@ TEST(EmitScript, ListsEveryIdentifierAndWritesAnyNameAsJson) {
               call + R"([{"event":"a-b","payload":[1]},[0,4294967295,7]]))");
     EXPECT_EQ(emit_script("say \"hi\"\n", "null", {}),
               call + R"([{"event":"say \"hi\"\n","payload":null},[]]))");
+    // Run once, the repeatable form is the same script.
+    const RepeatableScript repeatable = repeatable_emit_script("a-b", "[1]", {0, 7});
+    EXPECT_EQ(repeatable.before + repeatable.after, emit_script("a-b", "[1]", {0, 7}));
 }
 
 class EventCommands : public ::testing::Test {
@@ -179,6 +182,34 @@ TEST_F(EventCommands, ListenCreatesThePageEntryAndEmitsReachTheListenersOfEachWe
     call("emit", {{"event", "ping"}, {"payload", "x"}});
     EXPECT_TRUE(scripts_for("main").empty());
     EXPECT_EQ(scripts_for("side").size(), 1u);
+}
+
+// A burst of one large payload reaches each web view as one script that holds the payload once
+// and says how many emissions it stands for; another payload starts a script of its own.
+TEST_F(EventCommands, ABurstOfOneLargePayloadGoesAsOneScriptWithItsCount) {
+    const auto listen = [&](const char* webview, std::uint32_t handler_id) {
+        return static_cast<std::uint32_t>(std::stoul(
+            call("listen",
+                 {{"event", "big"}, {"target", {{"kind", "Any"}}}, {"handler", handler_id}},
+                 webview)
+                .json));
+    };
+    const std::uint32_t main_id = listen("main", 77);
+    const std::uint32_t side_id = listen("side", 78);
+    shell.host.run_posted();
+    shell.host.evaluated.clear();
+
+    // Larger than a join of scripts, so that each script is evaluated as it is.
+    const std::string text(300 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) call("emit", {{"event", "big"}, {"payload", text}});
+    call("emit", {{"event", "big"}, {"payload", text + "y"}});
+    for (const auto& [webview, id] : {std::pair{"main", main_id}, std::pair{"side", side_id}}) {
+        const RepeatableScript burst = repeatable_emit_script("big", '"' + text + '"', {id});
+        EXPECT_EQ(scripts_for(webview),
+                  (std::vector<std::string>{burst.before + ",3" + burst.after,
+                                            emit_script("big", '"' + text + "y\"", {id})}))
+            << webview;
+    }
 }
 
 TEST_F(EventCommands, RefuseBadNamesAndTargetsWithTheirTexts) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "tests/unit/shell/fake_host.hpp"
@@ -37,6 +38,27 @@ TEST(JoinScripts, JoinsSmallScriptsAndLeavesLargeOnesAlone) {
     for (const Case& c : cases) {
         EXPECT_EQ(join_scripts(c.scripts, 3 * wrapped("a()").size()), c.texts) << c.name;
     }
+}
+
+TEST(CollapseRepeats, WritesEachRunOfOneRepeatableScriptOnceWithItsCount) {
+    using Queued = std::variant<std::string, RepeatableScript>;
+    const RepeatableScript a{"f([1", "])"};
+    const RepeatableScript b{"f([2", "])"};
+    const RepeatableScript a_closed_otherwise{"f([1", "]);"};
+    struct Case {
+        const char* name;
+        std::vector<Queued> queued;
+        std::vector<std::string> scripts;
+    };
+    const std::vector<Case> cases = {
+        {"alone, as it is", {a}, {"f([1])"}},
+        {"a run", {a, a, a}, {"f([1,3])"}},
+        {"another text ends a run",
+         {a, a, b, a_closed_otherwise},
+         {"f([1,2])", "f([2])", "f([1]);"}},
+        {"a plain script ends a run", {a, "g()", a, a}, {"f([1])", "g()", "f([1,2])"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(collapse_repeats(c.queued), c.scripts) << c.name;
 }
 
 TEST(PageDelivery, EvaluatesWhatEachWebViewWasSentAtTheNextTurnInOrder) {
