@@ -194,24 +194,33 @@ Result<Args> read_arguments(const bridge::Body& body, std::string_view command) 
     return args;
 }
 
+// A table line's run: reads the call's arguments, then hands them to `then`; the first that
+// cannot be read answers the call with its text.
+template <class Args, class Then>
+auto reading_arguments(Then then) {
+    return [then = std::move(then)](CommandContext& context, const bridge::Body& body) {
+        Result<Args> args = read_arguments<Args>(body, context.command());
+        if (!args) {
+            context.responder().reject(args.error());
+            return;
+        }
+        then(context, std::move(args).value());
+    };
+}
+
 // One table line for `handler`, its argument struct deduced from the handler's signature.
 template <auto handler>
 Command command(std::string_view name, Runs runs = Runs::OnEventLoop) {
     using Traits = detail::HandlerTraits<decltype(handler)>;
     using Args = typename Traits::Args;
-    return Command{name, runs, [](CommandContext& context, const bridge::Body& body) {
-                       Result<Args> args = read_arguments<Args>(body, context.command());
-                       if (!args) {
-                           context.responder().reject(args.error());
-                           return;
-                       }
+    return Command{name, runs, reading_arguments<Args>([](CommandContext& context, Args args) {
                        if constexpr (std::is_void_v<typename Traits::Reply>) {
                            handler(std::make_shared<CommandContext>(std::move(context)),
-                                   std::move(args).value());
+                                   std::move(args));
                        } else {
-                           answer(context.responder(), handler(context, std::move(args).value()));
+                           answer(context.responder(), handler(context, std::move(args)));
                        }
-                   }};
+                   })};
 }
 
 // The same for a handler `f(State&, CommandContext&, Args)` of a plugin that holds state: the line
@@ -221,15 +230,9 @@ Command command(std::string_view name,
                 std::shared_ptr<typename detail::HandlerTraits<decltype(handler)>::State> state,
                 Runs runs = Runs::OnEventLoop) {
     using Args = typename detail::HandlerTraits<decltype(handler)>::Args;
-    return Command{name, runs, [state](CommandContext& context, const bridge::Body& body) {
-                       Result<Args> args = read_arguments<Args>(body, context.command());
-                       if (!args) {
-                           context.responder().reject(args.error());
-                           return;
-                       }
-                       answer(context.responder(),
-                              handler(*state, context, std::move(args).value()));
-                   }};
+    return Command{name, runs, reading_arguments<Args>([state](CommandContext& context, Args args) {
+                       answer(context.responder(), handler(*state, context, std::move(args)));
+                   })};
 }
 
 using CommandTable = std::vector<Command>;
