@@ -1,11 +1,13 @@
 #pragma once
-// The application's own commands as a page calls them: each one's name, the arguments it reads
-// and what it answers, the types written as in TypeScript. The command router takes its names
-// from here, and a unit test holds the npm package's typed map of these commands
-// (packaging/npm/src/app_commands.d.ts) to this table.
+// The application's own commands, which the page calls by their bare names: one table line each,
+// and beside the table each one's arguments and answer with their types written as in
+// TypeScript. A unit test holds the npm package's typed map of these commands
+// (packaging/npm/src/app_commands.d.ts) and the table to this description.
 #include <array>
 #include <span>
 #include <string_view>
+
+#include "shell/command.hpp"
 
 namespace velmora::app {
 
@@ -24,5 +26,8 @@ inline constexpr std::array k_greet_arguments{ApplicationCommandArgument{"name",
 inline constexpr ApplicationCommand k_greet{"greet", k_greet_arguments, "string"};
 
 inline constexpr std::array k_application_commands{k_greet};
+
+// The lines of the commands above; they run on the event-loop thread and answer at once.
+shell::CommandTable application_commands();
 
 }  // namespace velmora::app

@@ -6,14 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/application_commands.hpp"
 #include "app/bridge_hooks.hpp"
-#include "app/command_router.hpp"
 #include "app/diagnostics.hpp"
 #include "app/main_window.hpp"
 #include "app/manifest_worker.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
+#include "bridge/protocol.hpp"
 #include "bridge/router.hpp"
 #include "host/instance_name.hpp"
 #include "host/platform.hpp"
@@ -78,12 +79,20 @@ std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
     return scripts;
 }
 
-// The command router answers first; the further application commands take what it leaves.
-bridge::CommandHandler application_commands(bridge::CommandHandler router,
-                                            bridge::CommandHandler more) {
-    return [router = std::move(router), more = std::move(more)](bridge::Invocation& invocation) {
-        return (router && router(invocation)) || (more && more(invocation));
-    };
+// The calls of `table`'s lines that keep large JSON arguments as text; `prefix` is what the page
+// writes before a line's name.
+void keep_json_text(bridge::Router& router, std::string_view prefix,
+                    const shell::CommandTable& table) {
+    for (const shell::Command& line : table)
+        if (line.body == shell::BodyForm::JsonText)
+            router.keep_json_text(std::string(prefix) + std::string(line.name));
+}
+
+void route_plugin(bridge::Router& router, shell::Plugin& plugin, shell::ShellServices& services) {
+    keep_json_text(router, std::string(bridge::k_plugin_prefix) + plugin.name + "|",
+                   plugin.commands);
+    router.register_plugin(plugin.name,
+                           shell::table_handler(plugin.name, std::move(plugin.commands), services));
 }
 
 // What a page made lives as long as its document and its window.
@@ -167,7 +176,7 @@ std::size_t worker_count() {
 }  // namespace
 
 StartupOptions shipped_options() {
-    return StartupOptions{host::default_runtime_probe(), command_router, {}, {}, {}};
+    return StartupOptions{host::default_runtime_probe(), application_commands(), {}};
 }
 
 void run(const StartupOptions& options) {
@@ -243,23 +252,17 @@ void run(const StartupOptions& options) {
     shell::ShellServices shell_services{
         host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
         manifest, resources, menu_bars, directories};
-    for (shell::Plugin& builtin : builtins)
-        router.register_plugin(
-            builtin.name,
-            shell::table_handler(builtin.name, std::move(builtin.commands), shell_services));
-    for (const std::string& command : options.json_text_commands) router.keep_json_text(command);
-    router.set_command_router(application_commands(
-        options.command_router, shell::table_handler(std::string(manifest::k_app_scope_key),
-                                                     options.app_commands, shell_services)));
+    for (shell::Plugin& builtin : builtins) route_plugin(router, builtin, shell_services);
+    keep_json_text(router, "", options.app_commands);
+    router.set_command_router(shell::table_handler(std::string(manifest::k_app_scope_key),
+                                                   options.app_commands, shell_services));
 
     for (shell::Plugin& plugin : plugins) {
         const Status started = plugin.initialize
                                    ? plugin.initialize(manifest.plugin_settings(plugin.name))
                                    : Status(Ok{});
         if (!started) exit_fatally(run_failure(plugin_failure(plugin.name, started.error())));
-        router.register_plugin(
-            plugin.name,
-            shell::table_handler(plugin.name, std::move(plugin.commands), shell_services));
+        route_plugin(router, plugin, shell_services);
     }
 
     const int status = host.run([&] {

@@ -22,11 +22,7 @@ struct Development {
 struct StartupOptions {
     // Whether the web view engine can run; replaceable so a test can simulate its absence.
     host::RuntimeProbe runtime_probe;
-    // The handler of application commands.
-    bridge::CommandHandler command_router;
-    // Application commands that take their large JSON arguments as text (Router::keep_json_text).
-    std::vector<std::string> json_text_commands;
-    // Further application commands, asked after the command router (test builds add theirs).
+    // The application's own commands (application_commands()); test builds add theirs.
     shell::CommandTable app_commands;
     Development development;
 };

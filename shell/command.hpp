@@ -1,8 +1,13 @@
 #pragma once
 // The command layer. A plugin lists its commands in one table, one line each:
 //
-//     command<listen>("listen"),                      // runs on the event-loop thread
-//     command<open_url>("open_url", Runs::OnWorker),
+//     command<listen>("listen", ByDefault::Allowed),  // runs on the event-loop thread
+//     command<open_url>("open_url", Runs::OnWorker, ByDefault::Allowed),
+//     command<echo>("echo", BodyForm::JsonText),
+//
+// A line says where its handler runs, whether the plugin's default permission set allows it (the
+// compiled-in manifests say the same, and a unit test holds the two together) and whether large
+// JSON arguments reach it as their text; each is left out where it is the first value.
 //
 // where a handler is one function `Result<Json> f(CommandContext&, Args)` (or `Result<Bytes>`
 // for a raw reply) and `Args` is a struct whose `keys` table names how each member is read:
@@ -21,6 +26,7 @@
 //
 // A handler that answers later, after work on a worker thread, say, has the form
 // `void f(std::shared_ptr<CommandContext>, Args)` and answers through the context's responder.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,10 +49,20 @@ using bridge::Json;
 
 enum class Runs { OnEventLoop, OnWorker };
 
+// Whether the plugin's default permission set allows the command.
+enum class ByDefault { NotAllowed, Allowed };
+
+// How a call's JSON arguments reach the handler. JsonText: large ones as the page's own text,
+// checked but not parsed (Router::keep_json_text), for a command that only hands them on; small
+// ones still arrive parsed.
+enum class BodyForm { Parsed, JsonText };
+
 // One line of a command table.
 struct Command {
     std::string_view name;
     Runs runs = Runs::OnEventLoop;
+    ByDefault by_default = ByDefault::NotAllowed;
+    BodyForm body = BodyForm::Parsed;
     // Reads the arguments, calls the handler and answers the call.
     std::function<void(CommandContext&, const bridge::Body& args)> run;
 };
@@ -208,31 +224,60 @@ auto reading_arguments(Then then) {
     };
 }
 
+namespace detail {
+
+inline void set(Command& line, Runs runs) {
+    line.runs = runs;
+}
+inline void set(Command& line, ByDefault by_default) {
+    line.by_default = by_default;
+}
+inline void set(Command& line, BodyForm body) {
+    line.body = body;
+}
+
+template <class T>
+concept LineOption =
+    std::same_as<T, Runs> || std::same_as<T, ByDefault> || std::same_as<T, BodyForm>;
+
+template <class... Options>
+Command line(std::string_view name, std::function<void(CommandContext&, const bridge::Body&)> run,
+             Options... options) {
+    Command command{name, Runs::OnEventLoop, ByDefault::NotAllowed, BodyForm::Parsed,
+                    std::move(run)};
+    (set(command, options), ...);
+    return command;
+}
+
+}  // namespace detail
+
 // One table line for `handler`, its argument struct deduced from the handler's signature.
-template <auto handler>
-Command command(std::string_view name, Runs runs = Runs::OnEventLoop) {
+template <auto handler, detail::LineOption... Options>
+Command command(std::string_view name, Options... options) {
     using Traits = detail::HandlerTraits<decltype(handler)>;
     using Args = typename Traits::Args;
-    return Command{name, runs, reading_arguments<Args>([](CommandContext& context, Args args) {
-                       if constexpr (std::is_void_v<typename Traits::Reply>) {
-                           handler(std::make_shared<CommandContext>(std::move(context)),
-                                   std::move(args));
-                       } else {
-                           answer(context.responder(), handler(context, std::move(args)));
-                       }
-                   })};
+    return detail::line(name, reading_arguments<Args>([](CommandContext& context, Args args) {
+                            if constexpr (std::is_void_v<typename Traits::Reply>) {
+                                handler(std::make_shared<CommandContext>(std::move(context)),
+                                        std::move(args));
+                            } else {
+                                answer(context.responder(), handler(context, std::move(args)));
+                            }
+                        }),
+                        options...);
 }
 
 // The same for a handler `f(State&, CommandContext&, Args)` of a plugin that holds state: the line
 // shares `state` with the plugin's other lines and its lifecycle hooks.
-template <auto handler>
+template <auto handler, detail::LineOption... Options>
 Command command(std::string_view name,
                 std::shared_ptr<typename detail::HandlerTraits<decltype(handler)>::State> state,
-                Runs runs = Runs::OnEventLoop) {
+                Options... options) {
     using Args = typename detail::HandlerTraits<decltype(handler)>::Args;
-    return Command{name, runs, reading_arguments<Args>([state](CommandContext& context, Args args) {
-                       answer(context.responder(), handler(*state, context, std::move(args)));
-                   })};
+    return detail::line(name, reading_arguments<Args>([state](CommandContext& context, Args args) {
+                            answer(context.responder(), handler(*state, context, std::move(args)));
+                        }),
+                        options...);
 }
 
 using CommandTable = std::vector<Command>;

@@ -31,6 +31,8 @@ class CommandContext {
     const std::string& window_label() const { return m_invocation.request.webview_label; }
     const std::string& page_url() const { return m_invocation.request.url; }
     const bridge::Request& request() const { return m_invocation.request; }
+    // A handler that hands the body on moves it out from here instead of copying it.
+    bridge::Request& request() { return m_invocation.request; }
     const std::vector<manifest::AccessEntry>& granted() const { return m_invocation.granted; }
 
     // The scopes of the entries that admitted this call, and the plugin's global scope.

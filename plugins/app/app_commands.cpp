@@ -88,13 +88,13 @@ Plugin app_plugin() {
     Plugin plugin;
     plugin.name = "app";
     plugin.commands = {
-        command<bundle_type>("bundle_type"),
-        command<identifier>("identifier"),
-        command<name>("name"),
-        command<version>("version"),
-        command<shell_version>("shell_version"),
-        command<register_listener>("register_listener", listeners),
-        command<remove_listener>("remove_listener", listeners),
+        command<bundle_type>("bundle_type", ByDefault::Allowed),
+        command<identifier>("identifier", ByDefault::Allowed),
+        command<name>("name", ByDefault::Allowed),
+        command<version>("version", ByDefault::Allowed),
+        command<shell_version>("shell_version", ByDefault::Allowed),
+        command<register_listener>("register_listener", listeners, ByDefault::Allowed),
+        command<remove_listener>("remove_listener", listeners, ByDefault::Allowed),
     };
     plugin.forget_webview = [listeners](const std::string& webview) {
         listeners->forget_webview(webview);

@@ -65,10 +65,10 @@ Result<Json> emit_to(CommandContext& context, EmitToArgs args) {
 
 CommandTable event_commands() {
     return {
-        command<listen>("listen"),
-        command<unlisten>("unlisten"),
-        command<emit>("emit"),
-        command<emit_to>("emit_to"),
+        command<listen>("listen", ByDefault::Allowed),
+        command<unlisten>("unlisten", ByDefault::Allowed),
+        command<emit>("emit", ByDefault::Allowed),
+        command<emit_to>("emit_to", ByDefault::Allowed),
     };
 }
 

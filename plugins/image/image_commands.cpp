@@ -136,11 +136,11 @@ Result<HeldImage> image_argument(ResourceTable& resources, const std::string& we
 CommandTable image_commands() {
     // Decoding and copying pixels is work for the workers, not the event loop.
     return {
-        command<new_image>("new", Runs::OnWorker),
-        command<from_bytes>("from_bytes", Runs::OnWorker),
-        command<from_path>("from_path", Runs::OnWorker),
-        command<rgba>("rgba", Runs::OnWorker),
-        command<size>("size"),
+        command<new_image>("new", Runs::OnWorker, ByDefault::Allowed),
+        command<from_bytes>("from_bytes", Runs::OnWorker, ByDefault::Allowed),
+        command<from_path>("from_path", Runs::OnWorker, ByDefault::Allowed),
+        command<rgba>("rgba", Runs::OnWorker, ByDefault::Allowed),
+        command<size>("size", ByDefault::Allowed),
     };
 }
 

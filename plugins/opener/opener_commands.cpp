@@ -80,12 +80,13 @@ Result<Json> reveal_item_in_dir(CommandContext& context, RevealArgs args) {
 }  // namespace
 
 shell::CommandTable opener_commands() {
+    using shell::ByDefault;
     using shell::command;
     using shell::Runs;
     return {
-        command<open_url>("open_url", Runs::OnWorker),
+        command<open_url>("open_url", Runs::OnWorker, ByDefault::Allowed),
         command<open_path>("open_path", Runs::OnWorker),
-        command<reveal_item_in_dir>("reveal_item_in_dir", Runs::OnWorker),
+        command<reveal_item_in_dir>("reveal_item_in_dir", Runs::OnWorker, ByDefault::Allowed),
     };
 }
 

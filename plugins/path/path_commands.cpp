@@ -79,10 +79,14 @@ Result<Json> resolve_directory(CommandContext& context, DirectoryArgs args) {
 
 CommandTable path_commands() {
     return {
-        command<basename>("basename"),   command<dirname>("dirname"),
-        command<extname>("extname"),     command<is_absolute>("is_absolute"),
-        command<normalize>("normalize"), command<join>("join"),
-        command<resolve>("resolve"),     command<resolve_directory>("resolve_directory"),
+        command<basename>("basename", ByDefault::Allowed),
+        command<dirname>("dirname", ByDefault::Allowed),
+        command<extname>("extname", ByDefault::Allowed),
+        command<is_absolute>("is_absolute", ByDefault::Allowed),
+        command<normalize>("normalize", ByDefault::Allowed),
+        command<join>("join", ByDefault::Allowed),
+        command<resolve>("resolve", ByDefault::Allowed),
+        command<resolve_directory>("resolve_directory", ByDefault::Allowed),
     };
 }
 

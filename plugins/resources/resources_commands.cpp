@@ -19,7 +19,7 @@ Result<Json> close(CommandContext& context, CloseArgs args) {
 }  // namespace
 
 CommandTable resources_commands() {
-    return {command<close>("close")};
+    return {command<close>("close", ByDefault::Allowed)};
 }
 
 }  // namespace velmora::shell

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_router.hpp"
 #include "app/run.hpp"
 #include "bridge/response_channel.hpp"
 #include "shell/channel.hpp"
@@ -17,57 +16,53 @@ namespace {
 
 using velmora::Result;
 using velmora::bridge::Bytes;
-using velmora::bridge::Invocation;
 using velmora::bridge::Json;
 using namespace velmora::shell;
 
 std::mutex held_mutex;
 std::vector<velmora::bridge::Responder> held;
 
-bool test_commands(Invocation& call) {
-    const std::string& command = call.request.command;
-    if (command == "echo") {
-        // The body goes back as it came, without a copy; large JSON as the page's own text.
-        if (auto* bytes = std::get_if<Bytes>(&call.request.body))
-            call.responder.resolve_raw(std::move(*bytes));
-        else if (auto* text = std::get_if<velmora::bridge::JsonText>(&call.request.body))
-            call.responder.reply(velmora::bridge::Reply::success_json_text(std::move(text->text)));
-        else
-            call.responder.resolve(std::get<Json>(call.request.body));
-        return true;
+// The body goes back as it came, without a copy; large JSON as the page's own text.
+void echo(std::shared_ptr<CommandContext> context, NoArgs) {
+    velmora::bridge::Body& body = context->request().body;
+    auto& responder = context->responder();
+    if (auto* bytes = std::get_if<Bytes>(&body))
+        responder.resolve_raw(std::move(*bytes));
+    else if (auto* text = std::get_if<velmora::bridge::JsonText>(&body))
+        responder.reply(velmora::bridge::Reply::success_json_text(std::move(text->text)));
+    else
+        responder.resolve(std::get<Json>(body));
+}
+
+// {"size": n, "raw": bool}: a JSON array text or a byte string of exactly n bytes.
+void sized(std::shared_ptr<CommandContext> context, NoArgs) {
+    const auto* args = std::get_if<Json>(&context->request().body);
+    const auto size = args != nullptr ? args->value("size", std::size_t{0}) : 0;
+    if (args != nullptr && args->value("raw", false)) {
+        context->responder().resolve_raw(Bytes(size, 7));
+    } else {
+        std::string text = "[\"" + std::string(size > 4 ? size - 4 : 0, 'x') + "\"]";
+        context->responder().reply(velmora::bridge::Reply::success_json_text(text));
     }
-    if (command == "sized") {
-        // {"size": n, "raw": bool}: a JSON array text or a byte string of exactly n bytes.
-        const Json& args = std::get<Json>(call.request.body);
-        const auto size = args.value("size", std::size_t{0});
-        if (args.value("raw", false)) {
-            call.responder.resolve_raw(Bytes(size, 7));
-        } else {
-            std::string text = "[\"" + std::string(size > 4 ? size - 4 : 0, 'x') + "\"]";
-            call.responder.reply(velmora::bridge::Reply::success_json_text(text));
-        }
-        return true;
-    }
-    if (command == "held") {
+}
+
+void hold(std::shared_ptr<CommandContext> context, NoArgs) {
+    const std::lock_guard lock(held_mutex);
+    held.push_back(std::move(context->responder()));
+}
+
+Result<Json> release_held(CommandContext&, NoArgs) {
+    std::vector<velmora::bridge::Responder> released;
+    {
         const std::lock_guard lock(held_mutex);
-        held.push_back(std::move(call.responder));
-        return true;
+        released.swap(held);
     }
-    if (command == "release_held") {
-        std::vector<velmora::bridge::Responder> released;
-        {
-            const std::lock_guard lock(held_mutex);
-            released.swap(held);
-        }
-        const std::size_t count = released.size();
-        // Answered from another thread, as a real worker would.
-        std::thread([released = std::move(released)]() mutable {
-            for (auto& responder : released) responder.resolve("late");
-        }).join();
-        call.responder.resolve(count);
-        return true;
-    }
-    return velmora::app::command_router(call);
+    const std::size_t count = released.size();
+    // Answered from another thread, as a real worker would.
+    std::thread([released = std::move(released)]() mutable {
+        for (auto& responder : released) responder.resolve("late");
+    }).join();
+    return Json(count);
 }
 
 // {onEvent, sizes: [n...], raw}: one message of each size on a page channel, sent from a worker,
@@ -186,16 +181,19 @@ Result<Json> window_state(CommandContext& context, NoArgs) {
 
 int main() {
     auto options = velmora::app::shipped_options();
-    options.command_router = test_commands;
-    options.json_text_commands = {"echo"};
-    options.app_commands = {
-        command<channel_sizes>("channel_sizes", Runs::OnWorker),
-        command<channel_out_of_order>("channel_out_of_order"),
-        command<next_data_id>("next_data_id"),
-        command<channel_data_waiting>("channel_data_waiting"),
-        command<emit_burst>("emit_burst"),
-        command<evaluate_burst>("evaluate_burst"),
-        command<window_state>("window_state"),
-    };
+    options.app_commands.insert(options.app_commands.end(),
+                                {
+                                    command<echo>("echo", BodyForm::JsonText),
+                                    command<sized>("sized"),
+                                    command<hold>("held"),
+                                    command<release_held>("release_held"),
+                                    command<channel_sizes>("channel_sizes", Runs::OnWorker),
+                                    command<channel_out_of_order>("channel_out_of_order"),
+                                    command<next_data_id>("next_data_id"),
+                                    command<channel_data_waiting>("channel_data_waiting"),
+                                    command<emit_burst>("emit_burst"),
+                                    command<evaluate_burst>("evaluate_burst"),
+                                    command<window_state>("window_state"),
+                                });
     velmora::app::run(options);
 }

@@ -1,7 +1,8 @@
 // The command tables against the compiled-in permission set, both ways: every command the set
 // admits has a handler, or is listed as missing, and every listed one is admitted and has none (a
 // command that gains a handler must leave the list); every command with a handler is one that a
-// permission can allow.
+// permission can allow. A line that says it is allowed by default is one its plugin's default
+// permission set allows, and the other way round.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -62,6 +63,29 @@ TEST(CommandCoverage, EveryHandledCommandIsOneAPermissionCanAllow) {
             EXPECT_TRUE(allowable[plugin].contains(command))
                 << "plugin:" << plugin << "|" << command
                 << " has a handler that no permission can allow";
+}
+
+TEST(CommandCoverage, LinesAllowedByDefaultAreTheDefaultPermissionSet) {
+    std::map<std::string, std::set<std::string>> marked;
+    std::vector<Plugin> plugins = builtin_plugins();
+    plugins.push_back(opener::opener_plugin(opener::LinkHandling::OpenExternally));
+    for (const Plugin& plugin : plugins) {
+        std::set<std::string>& allowed = marked[plugin.name];
+        for (const Command& line : plugin.commands)
+            if (line.by_default == ByDefault::Allowed) allowed.insert(std::string(line.name));
+    }
+    for (const auto& [key, permissions] : manifest::compiled_manifests()) {
+        const auto plugin = marked.find(manifest::plugin_name(key));
+        if (plugin == marked.end()) continue;
+        std::set<std::string> by_default;
+        for (const std::string& member : permissions.default_group->members) {
+            const auto rule = permissions.rules.find(member);
+            if (rule != permissions.rules.end())
+                by_default.insert(rule->second.allow_commands.begin(),
+                                  rule->second.allow_commands.end());
+        }
+        EXPECT_EQ(plugin->second, by_default) << key;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "app/command_router.hpp"
+#include "app/application_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -10,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/application_commands.hpp"
 #include "app/greet.hpp"
 #include "app/run.hpp"
+#include "manifest/permissions/permission_gate.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
 
 namespace velmora::app {
 namespace {
@@ -28,14 +30,21 @@ struct Routed {
     std::vector<Reply> replies;
 };
 
-Routed route(std::string command, Body body) {
+// The application's table over a shell without a window system, as the router asks it.
+struct Table {
+    shell::testing::ShellFixture shell;
+    bridge::CommandHandler handler = shell::table_handler(std::string(manifest::k_app_scope_key),
+                                                          application_commands(), shell.services);
+};
+
+Routed route(Table& table, std::string command, Body body) {
     Routed routed;
     Invocation invocation;
     invocation.request.command = std::move(command);
     invocation.request.body = std::move(body);
     invocation.responder =
         bridge::Responder([&routed](Reply reply) { routed.replies.push_back(reply); });
-    routed.taken = command_router(invocation);
+    routed.taken = table.handler(invocation);
     return routed;
 }
 
@@ -51,7 +60,9 @@ std::string signature(std::string_view name, const std::vector<std::string>& arg
 // AppCommands interface. A line there that is not a comment and does not read as an entry fails
 // the test, so that no entry is passed over.
 std::vector<std::string> declared_commands() {
-    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/packaging/npm/src/app_commands.d.ts");
+    const char* source = std::getenv("VELMORA_SOURCE_DIR");
+    EXPECT_NE(source, nullptr) << "VELMORA_SOURCE_DIR is not set";
+    std::ifstream file(std::string(source ? source : "") + "/packaging/npm/src/app_commands.d.ts");
     const std::string text{std::istreambuf_iterator<char>(file), {}};
     const std::string opening = "export interface AppCommands {\n";
     const std::size_t start = text.find(opening);
@@ -95,6 +106,7 @@ std::vector<std::string> declared_commands() {
 // The package's map and the application's table list the same commands with the same arguments
 // and answers, and the router reads each argument by its name in the table.
 TEST(AppCommands, TheNpmPackageDeclaresTheApplicationsCommandTable) {
+    Table commands;
     std::vector<std::string> table;
     for (const ApplicationCommand& command : k_application_commands) {
         std::vector<std::string> arguments;
@@ -106,14 +118,14 @@ TEST(AppCommands, TheNpmPackageDeclaresTheApplicationsCommandTable) {
         table.push_back(signature(command.name, arguments, command.answer));
 
         SCOPED_TRACE(std::string(command.name));
-        const Routed routed = route(std::string(command.name), body);
+        const Routed routed = route(commands, std::string(command.name), body);
         EXPECT_TRUE(routed.taken);
         ASSERT_EQ(routed.replies.size(), 1u);
         EXPECT_EQ(routed.replies[0].kind, Reply::Kind::JsonSuccess) << routed.replies[0].json;
         for (const ApplicationCommandArgument& argument : command.arguments) {
             Json without = body;
             without.erase(std::string(argument.name));
-            const Routed refused = route(std::string(command.name), without);
+            const Routed refused = route(commands, std::string(command.name), without);
             ASSERT_EQ(refused.replies.size(), 1u);
             EXPECT_NE(
                 refused.replies[0].json.find("missing required key " + std::string(argument.name)),
@@ -122,13 +134,13 @@ TEST(AppCommands, TheNpmPackageDeclaresTheApplicationsCommandTable) {
         }
     }
     EXPECT_EQ(declared_commands(), table);
-    // Application commands given as table lines belong in the table too.
-    for (const shell::Command& line : shipped_options().app_commands) {
-        EXPECT_TRUE(std::ranges::any_of(
-            k_application_commands,
-            [&](const ApplicationCommand& command) { return command.name == line.name; }))
-            << line.name;
-    }
+    // The shipped build's lines are the described ones, and only those.
+    std::vector<std::string_view> lines;
+    for (const shell::Command& line : shipped_options().app_commands) lines.push_back(line.name);
+    std::vector<std::string_view> described;
+    for (const ApplicationCommand& command : k_application_commands)
+        described.push_back(command.name);
+    EXPECT_EQ(lines, described);
 }
 
 TEST(Greet, InsertsTheNameUnchanged) {
@@ -137,12 +149,13 @@ TEST(Greet, InsertsTheNameUnchanged) {
     EXPECT_EQ(greet("  <b>\"x\"</b>\n"), "Hello,   <b>\"x\"</b>\n! You've been greeted from C++!");
 }
 
-TEST(CommandRouter, AnswersGreetAtOnce) {
+TEST(ApplicationTable, AnswersGreetAtOnce) {
     struct Case {
         Body body;
         Reply::Kind kind;
         std::string text;
     };
+    Table commands;
     const std::string wrap = "invalid args `name` for command `greet`: ";
     const Case cases[] = {
         {Json::parse(R"({"name": "Mira"})"), Reply::Kind::JsonSuccess,
@@ -160,7 +173,7 @@ TEST(CommandRouter, AnswersGreetAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const Routed routed = route("greet", c.body);
+        const Routed routed = route(commands, "greet", c.body);
         EXPECT_TRUE(routed.taken);
         ASSERT_EQ(routed.replies.size(), 1u);
         EXPECT_EQ(routed.replies[0].kind, c.kind);
@@ -168,24 +181,30 @@ TEST(CommandRouter, AnswersGreetAtOnce) {
     }
 }
 
-TEST(CommandRouter, LeavesOtherCommandsUntouched) {
-    for (const char* command : {"Greet", "greet ", "gree", "plugin:app|greet", ""}) {
-        const Routed routed = route(command, Json::parse(R"({"name": "Mira"})"));
-        EXPECT_FALSE(routed.taken) << command;
-        EXPECT_TRUE(routed.replies.empty()) << command;
-    }
-}
-
-TEST(CommandRouter, UnknownApplicationCommandIsNotFoundThroughTheRouter) {
+// Only the bare name is greet: near misses are not found, and a plugin's command of that name is
+// not the application's.
+TEST(ApplicationTable, OtherCommandsAreNotFoundThroughTheRouter) {
+    Table table;
     bridge::Router router;
-    router.set_command_router(command_router);
-    std::vector<Reply> replies;
-    Invocation invocation;
-    invocation.request.command = "Greet";
-    invocation.responder = bridge::Responder([&replies](Reply reply) { replies.push_back(reply); });
-    router.dispatch(std::move(invocation));
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].json, R"("Command Greet not found")");
+    router.set_command_router(table.handler);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Greet", R"("Command Greet not found")"},
+        {"greet ", R"("Command greet  not found")"},
+        {"gree", R"("Command gree not found")"},
+        {"", R"("Command  not found")"},
+        {"plugin:app|greet", R"("plugin app not found")"},
+    };
+    for (const auto& [command, text] : cases) {
+        std::vector<Reply> replies;
+        Invocation invocation;
+        invocation.request.command = command;
+        invocation.request.body = Json::parse(R"({"name": "Mira"})");
+        invocation.responder =
+            bridge::Responder([&replies](Reply reply) { replies.push_back(reply); });
+        router.dispatch(std::move(invocation));
+        ASSERT_EQ(replies.size(), 1u) << command;
+        EXPECT_EQ(replies[0].json, text) << command;
+    }
 }
 
 }  // namespace
