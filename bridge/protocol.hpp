@@ -1,10 +1,9 @@
 #pragma once
 // Every name that passes between the page's script worlds and native code: header fields,
 // hidden globals and members, DOM events between the worlds, the one-letter tags of the texts
-// they exchange, the members of WebView2's messages, the command prefix and the endpoint's
-// scheme. The native side uses these constants; the bridge's scripts get the same values from
-// `script_names()`, rendered into their __TEMPLATE_<name>__ placeholders, so that no name is
-// spelled in two places.
+// they exchange, the command prefix and the endpoint's scheme. The native side uses these
+// constants; the bridge's scripts get the same values from `script_names()`, rendered into their
+// __TEMPLATE_<name>__ placeholders, so that no name is spelled in two places.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -72,12 +71,13 @@ inline constexpr char k_endpoint_scheme[] = "ipc";
 // A document's token: 32 hex digits, chosen by the bridge's scripts.
 inline constexpr std::size_t k_document_token_length = 32;
 
-// The texts of the bridge's world to native code (WebKitGTK): "D" + a document's token, "M" +
-// that token + the page's address + a line break + a message, "T" + body tickets, each ending in
-// a comma.
+// The texts the bridge's scripts post to native code (bridge/world_messages.hpp): "D" + seal + a
+// document's token, "M" + that token + the page's address + a line break + a message, "T" +
+// seal + body tickets, each ending in a comma, "F" + seal + a file drag (WebView2 only).
 inline constexpr char k_document_named_tag = 'D';
 inline constexpr char k_message_tag = 'M';
 inline constexpr char k_body_tickets_tag = 'T';
+inline constexpr char k_file_drag_tag = 'F';
 // A posted call's reply, brought back by the engine's reply channel for script messages: this
 // tag, the kind of its text, the callback, ",", the calling document's token, a line break and
 // the text: JSON, the JSON array of a byte reply's bytes, or the id of a body queued for the
@@ -87,13 +87,7 @@ inline constexpr char k_posted_json_kind = 'j';
 inline constexpr char k_posted_bytes_kind = 'b';
 inline constexpr char k_posted_queued_kind = 'q';
 
-// The members of the messages WebView2's key holder and file drag script post.
-inline constexpr std::string_view k_seal_member = "seal";
-inline constexpr std::string_view k_message_member = "message";
-inline constexpr std::string_view k_document_token_member = "document";
-inline constexpr std::string_view k_body_tickets_member = "bodyTickets";
-inline constexpr std::string_view k_file_drag_member = "fileDrag";
-// The kinds of a file drag message ({seal, fileDrag, x, y}).
+// The kinds of a file drag ("F" + seal + kind, then "," + x + "," + y unless it left).
 inline constexpr std::string_view k_drag_enter = "enter";
 inline constexpr std::string_view k_drag_over = "over";
 inline constexpr std::string_view k_drag_drop = "drop";

@@ -1,10 +1,8 @@
 #include "bridge/world_messages.hpp"
 
-#include <cstdint>
-#include <limits>
-#include <optional>
+#include <charconv>
+#include <system_error>
 
-#include "bridge/message.hpp"
 #include "bridge/protocol.hpp"
 
 namespace velmora::bridge {
@@ -31,33 +29,38 @@ std::vector<std::string> split_tickets(std::string_view text) {
     return tickets;
 }
 
-std::optional<FileDrag::Kind> drag_kind(const Json& name) {
-    if (!name.is_string()) return std::nullopt;
-    const auto& text = name.get_ref<const std::string&>();
-    if (text == k_drag_enter) return FileDrag::Kind::Entered;
-    if (text == k_drag_over) return FileDrag::Kind::Moved;
-    if (text == k_drag_drop) return FileDrag::Kind::Dropped;
-    if (text == k_drag_leave) return FileDrag::Kind::Left;
+std::optional<FileDrag::Kind> drag_kind(std::string_view name) {
+    if (name == k_drag_enter) return FileDrag::Kind::Entered;
+    if (name == k_drag_over) return FileDrag::Kind::Moved;
+    if (name == k_drag_drop) return FileDrag::Kind::Dropped;
+    if (name == k_drag_leave) return FileDrag::Kind::Left;
     return std::nullopt;
 }
 
-std::optional<int> coordinate(const Json& message, const char* name) {
-    const auto found = message.find(name);
-    if (found == message.end() || !found->is_number_integer()) return std::nullopt;
-    const auto value = found->get<std::int64_t>();
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(value);
+// An integer in decimal digits, with a minus sign before a negative one, that an int holds.
+std::optional<int> coordinate(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stopped, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || stopped != end) return std::nullopt;
+    return value;
 }
 
-WorldMessage file_drag(const Json& message, const Json& name) {
-    const auto kind = drag_kind(name);
+// The rest of an "F" text: a kind, then "," + x + "," + y unless the drag left.
+WorldMessage file_drag(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    const auto kind = drag_kind(text.substr(0, comma));
     if (!kind) return {};
     FileDrag drag;
     drag.kind = *kind;
-    if (*kind == FileDrag::Kind::Left) return drag;
-    const auto x = coordinate(message, "x");
-    const auto y = coordinate(message, "y");
+    if (*kind == FileDrag::Kind::Left)
+        return comma == std::string_view::npos ? WorldMessage{drag} : WorldMessage{};
+    if (comma == std::string_view::npos) return {};
+    const std::string_view position = text.substr(comma + 1);
+    const std::size_t between = position.find(',');
+    if (between == std::string_view::npos) return {};
+    const auto x = coordinate(position.substr(0, between));
+    const auto y = coordinate(position.substr(between + 1));
     if (!x || !y) return {};
     drag.x = *x;
     drag.y = *y;
@@ -66,53 +69,35 @@ WorldMessage file_drag(const Json& message, const Json& name) {
 
 }  // namespace
 
-WorldMessage WorldMessages::read_text(std::string_view text) {
-    if (text.starts_with(k_body_tickets_tag))
-        return AnnouncedTickets{split_tickets(text.substr(1))};
-    if (text.starts_with(k_document_named_tag) && text.size() == 1 + k_document_token_length) {
-        m_document_token = std::string(text.substr(1));
-        return {};
-    }
-    const auto cut = text.find('\n');
-    if (!text.starts_with(k_message_tag) || cut == std::string_view::npos ||
-        cut < 1 + k_document_token_length)
-        return {};
-    const std::string_view token = text.substr(1, k_document_token_length);
-    if (m_document_token.empty() || token != m_document_token) return {};
-    const std::size_t url_at = 1 + k_document_token_length;
-    return PostedMessage{std::string(text.substr(cut + 1)),
-                         std::string(text.substr(url_at, cut - url_at))};
+bool WorldMessages::unseal(std::string_view& text) const {
+    if (!m_sealed) return true;
+    if (m_seal.empty() || !same_secret(text.substr(0, m_seal.size()), m_seal)) return false;
+    text.remove_prefix(m_seal.size());
+    return true;
 }
 
-WorldMessage WorldMessages::read_json(std::string_view json, std::string page_url) {
-    const auto value = Json::parse(json, nullptr, false);
-    if (!value.is_object()) return {};
-    const auto seal = value.find(k_seal_member);
-    const bool sealed = !m_seal.empty() && seal != value.end() && seal->is_string() &&
-                        same_secret(seal->get_ref<const std::string&>(), m_seal);
-    if (const auto tickets = value.find(k_body_tickets_member); tickets != value.end()) {
-        if (!sealed || !tickets->is_array()) return {};
-        AnnouncedTickets announced;
-        for (const auto& ticket : *tickets) {
-            if (!ticket.is_string()) return {};
-            announced.tickets.push_back(ticket.get<std::string>());
-        }
-        return announced;
+WorldMessage WorldMessages::read(std::string_view text,
+                                 std::optional<std::string> reported_page_url) {
+    if (text.empty()) return {};
+    const char tag = text.front();
+    text.remove_prefix(1);
+    if (tag == k_message_tag) {
+        // The token, then the address up to the first line break: the message may hold more.
+        const std::size_t cut = text.find('\n');
+        if (cut == std::string_view::npos || cut < k_document_token_length) return {};
+        const std::string_view token = text.substr(0, k_document_token_length);
+        if (m_document_token.empty() || token != m_document_token) return {};
+        std::string page_url(text.substr(k_document_token_length, cut - k_document_token_length));
+        if (reported_page_url) page_url = std::move(*reported_page_url);
+        return PostedMessage{std::string(text.substr(cut + 1)), std::move(page_url)};
     }
-    if (const auto drag = value.find(k_file_drag_member); drag != value.end())
-        return sealed ? file_drag(value, *drag) : WorldMessage{};
-    const auto message = value.find(k_message_member);
-    const auto document = value.find(k_document_token_member);
-    const bool named = document != value.end() && document->is_string() &&
-                       document->get_ref<const std::string&>().size() == k_document_token_length;
-    if (message == value.end()) {
-        if (sealed && named) m_document_token = document->get<std::string>();
+    if (tag != k_document_named_tag && tag != k_body_tickets_tag && tag != k_file_drag_tag)
         return {};
-    }
-    if (!message->is_string() || !named || m_document_token.empty() ||
-        document->get_ref<const std::string&>() != m_document_token)
-        return {};
-    return PostedMessage{message->get<std::string>(), std::move(page_url)};
+    if (!unseal(text)) return {};
+    if (tag == k_body_tickets_tag) return AnnouncedTickets{split_tickets(text)};
+    if (tag == k_file_drag_tag) return file_drag(text);
+    if (text.size() == k_document_token_length) m_document_token = std::string(text);
+    return {};
 }
 
 }  // namespace velmora::bridge

@@ -1,9 +1,10 @@
 'use strict'
 // Files dragged in from outside, for engines whose web view takes drops in windows the shell
 // cannot reach (WebView2): the shell takes such drags from the page, as it does where it sees
-// them natively, and tells the native side as { fileDrag, x, y }. A drop hands the dropped File
-// objects over beside the message, and the native side reads their paths from them; before the
-// drop the engine gives no paths. Any other drag (text, a link, a drag that began in this
+// them natively, and tells the native side as "F" + seal + kind + "," + x + "," + y, or "F" +
+// seal + kind for a drag that left (see bridge/world_messages.hpp). A drop hands the dropped
+// File objects over beside the message, and the native side reads their paths from them; before
+// the drop the engine gives no paths. Any other drag (text, a link, a drag that began in this
 // document) is left to the page.
 //
 // Runs right after the key holder, before any script of the page, in the page's world: the
@@ -81,15 +82,9 @@
     lastY = round(clientY(event) * ratio)
   }
 
-  function send(kind) {
-    post({
-      __proto__: null,
-      [__TEMPLATE_seal_member__]: messageSeal,
-      [__TEMPLATE_file_drag_member__]: kind,
-      x: lastX,
-      y: lastY
-    })
-  }
+  // Joined with `+`, which calls nothing the page could have replaced.
+  const sealedDrag = (kind) => __TEMPLATE_file_drag_tag__ + messageSeal + kind
+  const placedDrag = (kind) => sealedDrag(kind) + ',' + lastX + ',' + lastY
 
   // `isTrusted` is the engine's own member of each event, which no script can redefine.
   const fromUser = (event) => event.isTrusted === true
@@ -104,7 +99,7 @@
       take(event)
       if (entered++ > 0) return
       position(event)
-      send(__TEMPLATE_drag_enter__)
+      post(placedDrag(__TEMPLATE_drag_enter__))
     },
     true
   )
@@ -117,7 +112,7 @@
       const x = lastX
       const y = lastY
       position(event)
-      if (lastX !== x || lastY !== y) send(__TEMPLATE_drag_over__)
+      if (lastX !== x || lastY !== y) post(placedDrag(__TEMPLATE_drag_over__))
     },
     true
   )
@@ -128,7 +123,7 @@
       if (!carriesFiles(event)) return
       take(event)
       if (entered === 0 || --entered > 0) return
-      send(__TEMPLATE_drag_leave__)
+      post(sealedDrag(__TEMPLATE_drag_leave__))
     },
     true
   )
@@ -140,13 +135,7 @@
       take(event)
       entered = 0
       position(event)
-      const message = {
-        __proto__: null,
-        [__TEMPLATE_seal_member__]: messageSeal,
-        [__TEMPLATE_file_drag_member__]: __TEMPLATE_drag_drop__,
-        x: lastX,
-        y: lastY
-      }
+      const message = placedDrag(__TEMPLATE_drag_drop__)
       // The engine's own file list, handed over untouched; a runtime too old to hand objects
       // over still reports the drop, without paths.
       if (postWithObjects !== null) postWithObjects(message, dataFiles(dragData(event)))

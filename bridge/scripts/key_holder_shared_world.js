@@ -17,7 +17,7 @@
   if (!webview) return
 
   // Marks what this script posts for the native side alone: the page's code shares the message
-  // channel, and its messages, which lack the seal, are taken for no announcement of tickets.
+  // channel, and its texts, which lack the seal, name no document and announce no tickets.
   const messageSeal = __TEMPLATE_message_seal__
 
   const bind = Function.prototype.bind
@@ -81,21 +81,17 @@
   const endpointRefusal = () =>
     workerControls() ? 'a service worker controls this document' : null
 
-  // A message goes out as { message, document }, a batch of body tickets as
-  // { seal, bodyTickets }.
+  // Everything goes out as one string (see bridge/world_messages.hpp): a message as "M" + this
+  // document's token + a line break + the message, with no address, which the engine reports
+  // itself; a batch of body tickets as "T" + seal + each ticket and a comma. Strings are joined
+  // with `+`, which calls nothing the page could have replaced.
   function postText(text) {
-    postToNative({
-      __proto__: null,
-      [__TEMPLATE_message_member__]: text,
-      [__TEMPLATE_document_token_member__]: documentToken
-    })
+    postToNative(__TEMPLATE_message_tag__ + documentToken + '\n' + text)
   }
   function announceBodyTickets(fresh) {
-    postToNative({
-      __proto__: null,
-      [__TEMPLATE_seal_member__]: messageSeal,
-      [__TEMPLATE_body_tickets_member__]: fresh
-    })
+    let text = __TEMPLATE_body_tickets_tag__ + messageSeal
+    for (let i = 0; i < fresh.length; i++) text += fresh[i] + ','
+    postToNative(text)
   }
 
   function reply(detail) {
@@ -121,11 +117,7 @@
   // so that a document being left cannot take the name back from the one that follows it.
   const documentToken = randomTokens(1)[0]
   const announceDocument = () =>
-    postToNative({
-      __proto__: null,
-      [__TEMPLATE_seal_member__]: messageSeal,
-      [__TEMPLATE_document_token_member__]: documentToken
-    })
+    postToNative(__TEMPLATE_document_named_tag__ + messageSeal + documentToken)
   announceDocument()
   const persisted =
     typeof PageTransitionEvent === 'function'

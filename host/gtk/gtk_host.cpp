@@ -82,7 +82,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     auto* state = static_cast<WindowState*>(data);
     if (!jsc_value_is_string(value)) return TRUE;
     GCharPtr owned(jsc_value_to_string(value));
-    bridge::WorldMessage message = state->messages.read_text(owned ? owned.get() : "");
+    bridge::WorldMessage message = state->messages.read(owned ? owned.get() : "");
     if (auto* tickets = std::get_if<bridge::AnnouncedTickets>(&message)) {
         if (state->hooks.body_tickets)
             state->hooks.body_tickets(state->label, std::move(tickets->tickets));

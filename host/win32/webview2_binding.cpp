@@ -387,14 +387,16 @@ HRESULT WebViewBinding::on_resource_requested(ICoreWebView2WebResourceRequestedE
     return S_OK;
 }
 
-// The key holder's and the file drag script's messages, read by bridge/world_messages.hpp; the
-// document's address comes from the engine.
+// The key holder's and the file drag script's texts, read by bridge/world_messages.hpp; the
+// document's address comes from the engine. Anything but a string is the page's own post, and
+// dropped.
 HRESULT WebViewBinding::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-    CoTaskString json;
+    CoTaskString text;
     CoTaskString source;
-    if (FAILED(args->get_WebMessageAsJson(json.out())) || FAILED(args->get_Source(source.out())))
+    if (FAILED(args->TryGetWebMessageAsString(text.out())) ||
+        FAILED(args->get_Source(source.out())))
         return S_OK;
-    bridge::WorldMessage message = m_messages.read_json(to_utf8(json.get()), to_utf8(source.get()));
+    bridge::WorldMessage message = m_messages.read(to_utf8(text.get()), to_utf8(source.get()));
     if (auto* tickets = std::get_if<bridge::AnnouncedTickets>(&message)) {
         if (m_hooks->body_tickets) m_hooks->body_tickets(m_label, std::move(tickets->tickets));
     } else if (const auto* drag = std::get_if<bridge::FileDrag>(&message)) {

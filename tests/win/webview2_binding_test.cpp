@@ -412,20 +412,27 @@ class FakeRequestArgs : public Fake<StubICoreWebView2WebResourceRequestedEventAr
     std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> m_source_kind;
 };
 
+// The engine hands a string over as it is and refuses any other value, as its interface says.
+HRESULT message_as_string(const std::optional<std::string>& text, LPWSTR* out) {
+    if (!text) return E_INVALIDARG;
+    return copy_out(to_wide(*text), out);
+}
+
+// A message posted by the page's world: a string, or (nullopt) any other value.
 class FakeMessageArgs : public Fake<StubICoreWebView2WebMessageReceivedEventArgs> {
   public:
-    FakeMessageArgs(std::string source, std::string json)
-        : m_source(std::move(source)), m_json(std::move(json)) {}
+    FakeMessageArgs(std::string source, std::optional<std::string> text)
+        : m_source(std::move(source)), m_text(std::move(text)) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
         return copy_out(to_wide(m_source), out);
     }
-    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
-        return copy_out(to_wide(m_json), out);
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+        return message_as_string(m_text, out);
     }
 
   private:
     std::string m_source;
-    std::string m_json;
+    std::optional<std::string> m_text;
 };
 
 class FakeFile : public Fake<StubICoreWebView2File> {
@@ -463,8 +470,8 @@ class FakeObjects : public Fake<StubICoreWebView2ObjectCollectionView> {
 // A message with objects handed over beside it, as runtimes that have the newer arguments give.
 class FakeMessageWithObjects : public Fake<StubICoreWebView2WebMessageReceivedEventArgs2> {
   public:
-    FakeMessageWithObjects(std::string json, FakeObjects& objects)
-        : m_json(std::move(json)), m_objects(objects) {}
+    FakeMessageWithObjects(std::string text, FakeObjects& objects)
+        : m_text(std::move(text)), m_objects(objects) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (iid != IID_ICoreWebView2WebMessageReceivedEventArgs2)
             return Fake::QueryInterface(iid, object);
@@ -475,8 +482,8 @@ class FakeMessageWithObjects : public Fake<StubICoreWebView2WebMessageReceivedEv
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
         return copy_out(L"http://127.0.0.1:47800/", out);
     }
-    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
-        return copy_out(to_wide(m_json), out);
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+        return message_as_string(m_text, out);
     }
     HRESULT STDMETHODCALLTYPE
     get_AdditionalObjects(ICoreWebView2ObjectCollectionView** out) override {
@@ -486,7 +493,7 @@ class FakeMessageWithObjects : public Fake<StubICoreWebView2WebMessageReceivedEv
     }
 
   private:
-    std::string m_json;
+    std::string m_text;
     FakeObjects& m_objects;
 };
 
@@ -500,22 +507,25 @@ std::string describe(const WindowEvent& event) {
 }
 
 constexpr const char* k_seal = "Seal.0123456789-abcd";
+// The seal as the page's code might guess it: of the right length, one letter wrong.
+constexpr const char* k_wrong_seal = "Seal.0123456789-abcD";
 
-// A message of the bridge's own scripts: `json` with the seal as its first member.
-std::string sealed(const std::string& json) {
-    return std::string(R"({"seal":")") + k_seal + "\"," + json.substr(1);
+// A text only the bridge's own scripts may post: `tag`, the seal, then `rest`.
+std::string sealed(char tag, const std::string& rest) {
+    return tag + std::string(k_seal) + rest;
 }
 
 // Documents' names, as the key holder chooses them.
 constexpr const char* k_document_a = "0123456789abcdef0123456789abcdef";
 constexpr const char* k_document_b = "fedcba9876543210fedcba9876543210";
 
-// The key holder naming its document, and a message it posts from there.
+// The key holder naming its document, and a message it posts from there (without an address,
+// which the engine gives).
 std::string named_by(const std::string& document) {
-    return sealed(R"({"document":")" + document + "\"}");
+    return sealed('D', document);
 }
-std::string message_of(const std::string& document, const std::string& escaped_text) {
-    return R"({"message":")" + escaped_text + R"(","document":")" + document + "\"}";
+std::string message_of(const std::string& document, const std::string& text) {
+    return "M" + document + "\n" + text;
 }
 
 class WebViewBindingTest : public ::testing::Test {
@@ -765,27 +775,30 @@ TEST_F(WebViewBindingTest, PostedMessagesAreRoutedByTheirShape) {
     ASSERT_TRUE(binding);
     webview.content_loading->Invoke(&webview, nullptr);
 
-    const std::pair<const char*, std::string> posts[] = {
-        {"http://127.0.0.1:47800/", named_by(k_document_a)},
-        {"http://127.0.0.1:47800/", message_of(k_document_a, R"({\"cmd\":\"greet\"})")},
-        {"http://127.0.0.1:47800/", sealed(R"({"bodyTickets":["a1","b2"]})")},
-        // Not the channel script's shapes: nothing reaches the core.
-        {"http://127.0.0.1:47800/", R"("bare text")"},
-        {"http://127.0.0.1:47800/", R"({"message":7})"},
-        {"http://127.0.0.1:47800/", sealed(R"({"bodyTickets":["a",3]})")},
-        {"http://127.0.0.1:47800/", R"({"message":)"},
+    const std::string source = "http://127.0.0.1:47800/";
+    const std::optional<std::string> posts[] = {
+        named_by(k_document_a),
+        message_of(k_document_a, R"({"cmd":"greet"})"),
+        // The address a text gives is not the engine's: the engine's counts.
+        "M" + std::string(k_document_a) + "https://elsewhere.example/\n" + R"({"cmd":"again"})",
+        sealed('T', "a1,b2,"),
+        // Not the bridge's scripts' texts: nothing reaches the core.
+        std::nullopt,
+        "bare text",
+        "M",
+        "",
         // Tickets announced by the page's own code, which has no seal: none counts.
-        {"http://127.0.0.1:47800/", R"({"bodyTickets":["p1"]})"},
-        {"http://127.0.0.1:47800/", R"({"seal":"Seal.0123456789-abcD","bodyTickets":["p2"]})"},
-        {"http://127.0.0.1:47800/", R"({"seal":["Seal.0123456789-abcd"],"bodyTickets":["p3"]})"},
-        {"http://127.0.0.1:47800/", R"({"seal":"","bodyTickets":["p4"]})"},
+        "Tp1,",
+        "T" + std::string(k_wrong_seal) + "p2,",
+        "T" + std::string(k_seal).substr(1) + "p3,",
     };
-    for (const auto& [source, json] : posts) {
-        FakeMessageArgs args(source, json);
+    for (const auto& text : posts) {
+        FakeMessageArgs args(source, text);
         EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
     }
     EXPECT_EQ(messages,
-              (std::vector<std::string>{R"(main|{"cmd":"greet"}|http://127.0.0.1:47800/)"}));
+              (std::vector<std::string>{R"(main|{"cmd":"greet"}|http://127.0.0.1:47800/)",
+                                        R"(main|{"cmd":"again"}|http://127.0.0.1:47800/)"}));
     EXPECT_EQ(tickets, (std::vector<std::vector<std::string>>{{"a1", "b2"}}));
 }
 
@@ -797,8 +810,8 @@ TEST_F(WebViewBindingTest, OnlyTheShownDocumentsMessagesReachTheCore) {
                                velmora::bridge::PostedReply) { messages.push_back(message); };
     auto binding = attach();
     ASSERT_TRUE(binding);
-    const auto post = [&](const std::string& json) {
-        FakeMessageArgs args("http://127.0.0.1:47800/", json);
+    const auto post = [&](const std::string& text) {
+        FakeMessageArgs args("http://127.0.0.1:47800/", text);
         EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
     };
 
@@ -806,10 +819,10 @@ TEST_F(WebViewBindingTest, OnlyTheShownDocumentsMessagesReachTheCore) {
     post(message_of(k_document_a, "before any name"));
     post(named_by(k_document_a));
     post(message_of(k_document_a, "a"));
-    post(R"({"message":"no name"})");
-    post(R"({"message":"short name","document":"0123"})");
+    post("M\nno name");
+    post(message_of("0123", "short name"));
     // The page's code cannot name a document: it has no seal.
-    post(R"({"document":")" + std::string(k_document_b) + "\"}");
+    post("D" + std::string(k_document_b));
     post(message_of(k_document_b, "unsealed name"));
 
     webview.content_loading->Invoke(&webview, nullptr);
@@ -833,23 +846,23 @@ TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
     ASSERT_TRUE(binding);
 
     const std::string posts[] = {
-        sealed(R"({"fileDrag":"enter","x":16,"y":30})"),
-        sealed(R"({"fileDrag":"over","x":-3,"y":60})"),
-        sealed(R"({"fileDrag":"leave"})"),
+        sealed('F', "enter,16,30"),
+        sealed('F', "over,-3,60"),
+        sealed('F', "leave"),
         // Malformed: nothing reaches the core.
-        sealed(R"({"fileDrag":"sideways","x":1,"y":1})"),
-        sealed(R"({"fileDrag":"over","x":1.5,"y":2})"),
-        sealed(R"({"fileDrag":"over","x":4294967296,"y":0})"),
-        sealed(R"({"fileDrag":"enter","x":1})"),
-        sealed(R"({"fileDrag":7,"message":"hi"})"),
+        sealed('F', "sideways,1,1"),
+        sealed('F', "over,1.5,2"),
+        sealed('F', "over,4294967296,0"),
+        sealed('F', "enter,1"),
+        sealed('F', "leave,1,2"),
         // Posted by the page's own code, without the seal: nothing reaches the core.
-        R"({"fileDrag":"enter","x":2,"y":2})",
-        R"({"seal":"Seal.0123456789-abcD","fileDrag":"leave"})",
+        "Fenter,2,2",
+        "F" + std::string(k_wrong_seal) + "leave",
         // A runtime that hands no objects over: the drop still comes, without paths.
-        sealed(R"({"fileDrag":"drop","x":5,"y":6})"),
+        sealed('F', "drop,5,6"),
     };
-    for (const std::string& json : posts) {
-        FakeMessageArgs args("http://127.0.0.1:47800/", json);
+    for (const std::string& text : posts) {
+        FakeMessageArgs args("http://127.0.0.1:47800/", text);
         EXPECT_EQ(webview.message_received->Invoke(&webview, &args), S_OK);
     }
 
@@ -858,9 +871,9 @@ TEST_F(WebViewBindingTest, FileDragMessagesBecomeTheWindowsDragEvents) {
     FakeFile second(L"\\\\server\\share\\\u6587.png");
     FakeObjects other({});
     FakeObjects objects({&first, &other, &second});
-    FakeMessageWithObjects forged(R"({"fileDrag":"drop","x":1,"y":1})", objects);
+    FakeMessageWithObjects forged("Fdrop,1,1", objects);
     EXPECT_EQ(webview.message_received->Invoke(&webview, &forged), S_OK);
-    FakeMessageWithObjects drop(sealed(R"({"fileDrag":"drop","x":47,"y":60})"), objects);
+    FakeMessageWithObjects drop(sealed('F', "drop,47,60"), objects);
     EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
 
     EXPECT_EQ(events, (std::vector<std::string>{
@@ -887,8 +900,8 @@ TEST_F(WebViewBindingTest, FileDragMessagesAreIgnoredWhenTheRecordTurnsDragsOff)
     ASSERT_TRUE(binding);
     FakeFile file(L"C:\\a.txt");
     FakeObjects objects({&file});
-    FakeMessageWithObjects drop(sealed(R"({"fileDrag":"drop","x":1,"y":2})"), objects);
-    FakeMessageArgs enter("http://127.0.0.1:47800/", sealed(R"({"fileDrag":"enter","x":1,"y":2})"));
+    FakeMessageWithObjects drop(sealed('F', "drop,1,2"), objects);
+    FakeMessageArgs enter("http://127.0.0.1:47800/", sealed('F', "enter,1,2"));
     EXPECT_EQ(webview.message_received->Invoke(&webview, &drop), S_OK);
     EXPECT_EQ(webview.message_received->Invoke(&webview, &enter), S_OK);
     EXPECT_EQ(reported, 0);

@@ -960,6 +960,31 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
       return settleInPage(this.#response.arrayBuffer())
     }
   }
+  // What the bridge's scripts post, read as bridge/world_messages.hpp does: "M" + document token
+  // + line break + message (the engine gives the address), and under the seal "D" + token, "T" +
+  // tickets each ending in a comma, "F" + kind, then "," + x + "," + y unless the drag left.
+  function readPosted(message, objects) {
+    const forged = () => page.forged.push(objects === undefined ? message : { message, objects })
+    if (typeof message !== 'string') return forged()
+    if (message[0] === 'M') {
+      const cut = message.indexOf('\n')
+      page.postedFrom.push(message.slice(1, cut))
+      page.posted.push(message.slice(cut + 1))
+      return
+    }
+    const rest = message.slice(1 + SEAL.length)
+    if (message.slice(1, 1 + SEAL.length) !== SEAL) return forged()
+    if (message[0] === 'D') page.documents.push(rest)
+    else if (message[0] === 'T') page.tickets.push(...rest.split(',').slice(0, -1))
+    else if (message[0] === 'F') {
+      const [fileDrag, ...position] = rest.split(',')
+      const left = fileDrag === 'leave'
+      if (left && position.length === 0) page.drags.push({ fileDrag })
+      else if (!left && position.length === 2 && position.every((n) => /^-?[0-9]+$/.test(n)))
+        page.drags.push({ fileDrag, x: Number(position[0]), y: Number(position[1]), ...(objects && { objects }) })
+      else forged()
+    } else forged()
+  }
   let ContextPromise
   const settleInPage = (promise) => new ContextPromise((resolve, reject) => promise.then(resolve, reject))
   const context = Object.assign(Object.create(PageEventTarget.prototype), {
@@ -1013,24 +1038,11 @@ function makeSharedWorldPage({ holder, respond, probe = () => sharedReply(''), f
       }),
     chrome: {
       webview: {
-        // The engine writes the message as JSON, with the window's original JSON. As on the
-        // native side, tickets, drags and documents' names count only under the seal; others
-        // are kept apart.
-        postMessage: (message) => {
-          const { seal, ...copy } = JSON.parse(engineStringify(message))
-          const naming = copy.message === undefined && copy.document !== undefined
-          if ((copy.bodyTickets || copy.fileDrag || naming) && seal !== SEAL) page.forged.push(copy)
-          else if (copy.bodyTickets) page.tickets.push(...copy.bodyTickets)
-          else if (copy.fileDrag) page.drags.push(copy)
-          else if (naming) page.documents.push(copy.document)
-          else page.posted.push(copy.message), page.postedFrom.push(copy.document)
-        },
+        // The engine hands strings over as they are. As on the native side, only strings count,
+        // and names, tickets and drags only under the seal; the rest is kept apart.
+        postMessage: (message) => readPosted(message),
         // The objects go over as they are, beside the message.
-        postMessageWithAdditionalObjects: (message, objects) => {
-          const { seal, ...copy } = JSON.parse(engineStringify(message))
-          if (seal === SEAL) page.drags.push({ ...copy, objects })
-          else page.forged.push({ ...copy, objects })
-        }
+        postMessageWithAdditionalObjects: (message, objects) => readPosted(message, objects)
       }
     }
   })
@@ -1223,8 +1235,8 @@ test('in WebView2\'s one world no page code receives the invoke key or a body ti
   // built-ins: the same hostile page must catch it, or it would prove nothing.
   const isolatedHolder = `;(() => {
     const post = chrome.webview.postMessage
-    Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: (message) => post({ message }) })
-    Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', { value: (bodyTickets) => post({ bodyTickets }) })
+    Object.defineProperty(globalThis, '__SHELL_POST_TO_NATIVE__', { value: (message) => post('M' + '\\n' + message) })
+    Object.defineProperty(globalThis, '__SHELL_ANNOUNCE_BODY_TICKETS__', { value: (tickets) => post('T' + Array.prototype.join.call(tickets, ',') + ',') })
   })();` + render(['windows']).world[1]
   const shared = render(['windows', '0', 'shared']).world[0]
   // The shared key holder with one uncaptured built-in, which the page's spy receives the key
@@ -1339,15 +1351,19 @@ test('in WebView2 a service worker that controls the document never sees the inv
   }
 })
 
-test('in WebView2 tickets and drags the page posts itself count for nothing', async () => {
+test('in WebView2 names, tickets and drags the page posts itself count for nothing', async () => {
   const page = makeSharedWorldPage({ respond: () => sharedReply('"ok"') })
   page.run(`
-    for (let i = 0; i < 2000; i++) chrome.webview.postMessage({ bodyTickets: ['page' + i] })
-    chrome.webview.postMessage({ seal: 'a guess', bodyTickets: ['guessed'] })
-    chrome.webview.postMessage({ fileDrag: 'enter', x: 1, y: 2 })
-    chrome.webview.postMessageWithAdditionalObjects({ fileDrag: 'drop', x: 1, y: 2 }, [])
+    for (let i = 0; i < 2000; i++) chrome.webview.postMessage('Tpage' + i + ',')
+    chrome.webview.postMessage('Ta guess,guessed,')
+    chrome.webview.postMessage('D' + 'f'.repeat(32))
+    chrome.webview.postMessage('Fenter,1,2')
+    chrome.webview.postMessageWithAdditionalObjects('Fdrop,1,2', [])
+    // The native side reads strings only.
+    chrome.webview.postMessage({ bodyTickets: ['object'] })
   `)
-  assert.equal(page.forged.length, 2003)
+  assert.equal(page.forged.length, 2005)
+  assert.equal(page.documents.length, 1)
   assert.equal(await page.internals.invoke('greet', { name: 'Mira' }), 'ok')
   assert.ok(page.tickets.includes(page.fetches[0].headers.get('Shell-Body-Ticket')))
   assert.ok(page.tickets.every((ticket) => /^[0-9a-f]{32}$/.test(ticket)))
