@@ -39,8 +39,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from world_floor import CROSS_WORLDS_JS  # noqa: E402
-from startup import (Bench, Xvfb, fresh_environment, log_tail, on_sigterm,  # noqa: E402
-                     program_args, stop_program)
+from startup import (Bench, Xvfb, dump_stacks, fresh_environment, log_tail,  # noqa: E402
+                     on_sigterm, program_args, stop_program)
 
 HOST = "127.0.0.1"
 # The port compiled into the app under test (VELMORA_FRONTEND_PORT, as for the end-to-end tests).
@@ -487,7 +487,7 @@ class Program:
                             + log_tail(self.log_path))
             if time.monotonic() > deadline:
                 raise Bench(f"{self.name}: no {kind} report within {timeout:.0f} s"
-                            + log_tail(self.log_path))
+                            + log_tail(self.log_path) + dump_stacks(self.proc.pid))
         if "failure" in result:
             raise Bench(f"{self.name}, {kind}: {result['failure']}" + log_tail(self.log_path))
         if result.get("kind") != kind:

@@ -306,6 +306,28 @@ def measure_once(argv, display, loaded, work_dir, label):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def dump_stacks(root):
+    """Writes every thread's stack of `root` and of its descendants (its web processes) into a
+    folder of their own that outlives the run, where gdb is installed, and says where; for a
+    program that went silent."""
+    gdb = shutil.which("gdb")
+    if gdb is None:
+        return ""
+    folder = tempfile.mkdtemp(prefix="velmora-stacks-")
+    written = []
+    for pid in [root] + descendants(root):
+        path = os.path.join(folder, f"stacks-{pid}.txt")
+        try:
+            with open(path, "wb") as out:
+                subprocess.run([gdb, "-batch", "-p", str(pid), "-ex", "thread apply all bt 30"],
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                               timeout=60)
+            written.append(path)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+    return "\nstacks: " + " ".join(written) if written else ""
+
+
 def log_tail(path):
     try:
         with open(path, "rb") as log:
