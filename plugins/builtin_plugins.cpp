@@ -6,6 +6,7 @@
 #include "plugins/menu/menu_commands.hpp"
 #include "plugins/path/path_commands.hpp"
 #include "plugins/resources/resources_commands.hpp"
+#include "plugins/webview/webview_commands.hpp"
 #include "plugins/window/window_commands.hpp"
 
 namespace velmora::shell {

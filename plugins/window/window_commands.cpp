@@ -1,14 +1,9 @@
 #include "plugins/window/window_commands.hpp"
 
-#include <algorithm>
+#include "plugins/window/window_state.hpp"
 
 namespace velmora::shell {
 namespace {
-
-struct LabelArgs {
-    std::optional<std::string> label;
-    static constexpr auto keys = std::tuple{optional_field("label", &LabelArgs::label)};
-};
 
 Result<double> as_number(const Json& value) {
     if (!value.is_number()) return bridge::type_mismatch(value, "a number");
@@ -23,22 +18,6 @@ struct PointArgs {
         std::tuple{optional_field("label", &PointArgs::label), field("x", &PointArgs::x, as_number),
                    field("y", &PointArgs::y, as_number)};
 };
-
-Result<host::Window*> find_window(CommandContext& context,
-                                  const std::optional<std::string>& label) {
-    const std::string& wanted = label ? *label : context.window_label();
-    host::Window* window = context.host().window(wanted);
-    if (!window) return fail("window not found: " + wanted);
-    return window;
-}
-
-// One command that answers what `read` says about the window.
-template <auto read>
-Result<Json> ask(CommandContext& context, LabelArgs args) {
-    Result<host::Window*> window = find_window(context, args.label);
-    if (!window) return Failure{window.error()};
-    return read(**window);
-}
 
 Json optional_monitor(const std::optional<host::Monitor>& monitor) {
     return monitor ? monitor_json(*monitor) : Json();
@@ -62,72 +41,22 @@ Result<Json> internal_toggle_maximize(CommandContext& context, LabelArgs args) {
     return Json();
 }
 
-Result<Json> get_all_webviews(CommandContext& context, NoArgs) {
-    // Each window holds one web view under its own label.
-    Json webviews = Json::array();
-    for (const std::string& label : context.host().window_labels())
-        webviews.push_back({{"label", label}, {"windowLabel", label}});
-    return webviews;
-}
-
-// Only a web view whose window record turns developer tools on has them: the engine's
-// inspector can read and change everything in the page.
-Result<Json> internal_toggle_devtools(CommandContext& context, LabelArgs args) {
-    const std::string& label = args.label ? *args.label : context.webview_label();
-    if (!context.host().has_webview(label)) return fail("webview not found: " + label);
-    const auto& records = context.manifest().app.windows;
-    const auto record = std::find_if(records.begin(), records.end(),
-                                     [&](const auto& r) { return r.label == label; });
-    if (record == records.end() || !record->devtools.value_or(false))
-        return fail("developer tools are turned off for the web view " + label);
-    const Status toggled = context.host().toggle_devtools(label);
-    if (!toggled) return Failure{toggled.error()};
-    return Json();
-}
-
-using host::Window;
-Json state_json(host::PhysicalSize size) {
-    return size_json(size);
-}
-Json state_json(host::PhysicalPosition position) {
-    return position_json(position);
-}
-Json state_json(host::Theme theme) {
-    return theme == host::Theme::Dark ? "dark" : "light";
-}
-template <class T>
-Json state_json(const T& value) {
-    return value;
-}
-// The answer of a command that reports one member of the window's snapshot.
-template <auto member>
-Json state(const Window& w) {
-    return state_json(w.snapshot().*member);
-}
-Json current_monitor(const Window& w) {
+Json current_monitor(const host::Window& w) {
     return optional_monitor(w.current_monitor());
 }
-Json primary_monitor(const Window& w) {
+Json primary_monitor(const host::Window& w) {
     return optional_monitor(w.primary_monitor());
 }
-Json cursor_position(const Window& w) {
+Json cursor_position(const host::Window& w) {
     return position_json(w.cursor_position());
 }
-Json available_monitors(const Window& w) {
+Json available_monitors(const host::Window& w) {
     Json monitors = Json::array();
     for (const host::Monitor& monitor : w.monitors()) monitors.push_back(monitor_json(monitor));
     return monitors;
 }
 
 }  // namespace
-
-Json size_json(host::PhysicalSize size) {
-    return {{"width", size.width}, {"height", size.height}};
-}
-
-Json position_json(host::PhysicalPosition position) {
-    return {{"x", position.x}, {"y", position.y}};
-}
 
 Json monitor_json(const host::Monitor& monitor) {
     return {{"name", monitor.name.empty() ? Json() : Json(monitor.name)},
@@ -181,17 +110,6 @@ CommandTable window_commands() {
         command<monitor_from_point>("monitor_from_point", ByDefault::Allowed),
         command<get_all_windows>("get_all_windows", ByDefault::Allowed),
         command<internal_toggle_maximize>("internal_toggle_maximize", ByDefault::Allowed),
-    };
-}
-
-CommandTable webview_commands() {
-    // The web view fills its window's content area.
-    return {
-        command<get_all_webviews>("get_all_webviews", ByDefault::Allowed),
-        command<ask<state<&host::WindowSnapshot::inner_size>>>("webview_size", ByDefault::Allowed),
-        command<ask<state<&host::WindowSnapshot::inner_position>>>("webview_position",
-                                                                   ByDefault::Allowed),
-        command<internal_toggle_devtools>("internal_toggle_devtools", ByDefault::Allowed),
     };
 }
 

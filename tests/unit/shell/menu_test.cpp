@@ -10,7 +10,7 @@
 #include "plugins/menu/accelerator.hpp"
 #include "plugins/menu/menu_commands.hpp"
 #include "plugins/resources/resources_commands.hpp"
-#include "plugins/window/window_commands.hpp"
+#include "plugins/webview/webview_commands.hpp"
 #include "shell/command_table.hpp"
 #include "tests/unit/shell/fake_window.hpp"
 #include "tests/unit/shell/image_fixtures.hpp"

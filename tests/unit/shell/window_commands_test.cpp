@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/app/app_commands.hpp"
+#include "plugins/webview/webview_commands.hpp"
 #include "plugins/window/window_commands.hpp"
 #include "shell/command_table.hpp"
 #include "tests/unit/shell/fake_window.hpp"
