@@ -158,8 +158,9 @@ class Xvfb:
         try:
             with open(self._log_path, "wb") as log:
                 self.proc = subprocess.Popen(
+                    # Abstract sockets only, as tools/desktop.py says why.
                     ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     "-displayfd", str(write_fd)],
+                     "-nolisten", "unix", "-displayfd", str(write_fd)],
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                     pass_fds=(write_fd,), start_new_session=True)
             os.close(write_fd)

@@ -21,6 +21,11 @@ class VirtualDisplay:
         # Xvfb picks its display number itself. With many tests starting side by side, one has
         # been seen to end at once without giving a number; it is started again then, a bounded
         # number of times, and the last failure says what Xvfb said.
+        #
+        # It listens on no socket file: those sit in /tmp/.X11-unix, shared by every network
+        # namespace, where tests side by side in namespaces of their own all take display :0.
+        # Servers replaced and removed each other's files there, and a program was seen waiting
+        # for ever to open its display. An abstract socket belongs to its namespace alone.
         for _ in range(3):
             said = self._start()
             if self.display:
@@ -32,7 +37,8 @@ class VirtualDisplay:
         with tempfile.TemporaryFile() as errors:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-nolisten", "unix",
+                 "-noreset"],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=errors)
             os.close(write_fd)
             number = b""
