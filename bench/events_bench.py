@@ -8,6 +8,9 @@ is precise). In each round the page measures, in an order that rotates:
   emit      native emissions (the emit_burst command) to one page listener
   channel   messages on a page channel (the channel_sizes command, sent from a worker)
   floor     the same number of scripts calling window.__floor (the evaluate_burst command)
+  loop      one page-channel message awaited at a time, sent by a command on the event loop, as
+            the floor's script is (channel_sizes_on_loop): the channel's own cost, without the
+            two thread wake-ups of a command on a worker
 
 for small payloads (events/s and messages/s; p50/p99 of one emission awaited at a time, from the
 page's call to the listener) and for 1 MiB messages (MiB/s), each after an uncounted burst of the
@@ -70,6 +73,13 @@ const kinds = {
     start: (count, payload, bytes) => {
       const channel = new shell.Channel((m) => channelHandler(m));
       return shell.invoke('channel_sizes', {onEvent: channel, sizes: Array(count).fill(bytes)});
+    },
+  },
+  loop: {
+    handler: (h) => { channelHandler = h; },
+    start: (count, payload, bytes) => {
+      const channel = new shell.Channel((m) => channelHandler(m));
+      return shell.invoke('channel_sizes_on_loop', {onEvent: channel, sizes: Array(count).fill(bytes)});
     },
   },
 };
@@ -156,6 +166,16 @@ class Server:
 
 SMALL = {"count": 2000, "bytes": 64, "latency": 300}
 LARGE = {"count": 8, "bytes": 1024 * 1024}
+LOOP = {"kind": "loop", "count": 200, "bytes": 64, "latency": 300}
+
+
+def measure_loop(server, figures):
+    """The awaited message sent from the event loop; builds without that command skip it."""
+    try:
+        figures.setdefault(("loop", "small"), []).append(server.run(LOOP))
+    except RuntimeError as error:
+        if "not found" not in str(error):
+            raise
 
 
 def resize_burst(display, server, window, pause_s=0.0):
@@ -202,6 +222,7 @@ def measure_app(app, display, server, rounds_done, figures, resize):
             for kind in order:
                 result = server.run({"kind": kind, **params})
                 figures.setdefault((kind, size), []).append(result)
+        measure_loop(server, figures)
         outcome = None
         if resize:
             window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
@@ -233,6 +254,11 @@ def print_table(name, figures):
         print(f"{'one awaited, ' + key + ' ms':40} {ms['emit']:12.2f} {ms['channel']:12.2f} "
               f"{ms['floor']:12.2f} {ms['floor'] / ms['emit']:11.2f} "
               f"{ms['floor'] / ms['channel']:11.2f}")
+    if ("loop", "small") in figures:
+        for key in ("p50", "p99"):
+            loop, floor = median("loop", "small", key), median("floor", "small", key)
+            print(f"{'one awaited from the loop, ' + key + ' ms':40} {'':12} {loop:12.2f} "
+                  f"{floor:12.2f} {'':11} {floor / loop:11.2f}")
     mib = {k: LARGE["count"] / (median(k, "large", "ms") / 1000) for k in ("emit", "channel", "floor")}
     print(f"{'1 MiB messages, MiB/s':40} {mib['emit']:12.1f} {mib['channel']:12.1f} "
           f"{mib['floor']:12.1f} {mib['emit'] / mib['floor']:11.2f} "
@@ -276,6 +302,7 @@ def main():
                         for kind in order:
                             result = server.run({"kind": kind, **params})
                             figures["app"].setdefault((kind, size), []).append(result)
+                    measure_loop(server, figures["app"])
                 window = subprocess.run(["xdotool", "search", "--name", "^velmora-app$"],
                                         env=dict(os.environ, DISPLAY=xvfb.display),
                                         capture_output=True, text=True, timeout=30).stdout.split()[0]

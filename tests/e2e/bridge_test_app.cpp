@@ -1,6 +1,8 @@
 // The real shell with a few extra application commands that only the tests and benchmarks need:
 // echoes in both body forms, a reply of a chosen size, replies held back until the page releases
 // them, and commands that drive page channels, native events and the window.
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,8 +67,9 @@ Result<Json> release_held(CommandContext&, NoArgs) {
     return Json(count);
 }
 
-// {onEvent, sizes: [n...], raw}: one message of each size on a page channel, sent from a worker,
-// then the channel is dropped. JSON messages are strings of exactly n bytes of JSON text.
+// {onEvent, sizes: [n...], raw}: one message of each size on a page channel, sent from a worker
+// (as channel_sizes_on_loop, from the event loop), then the channel is dropped. JSON messages are
+// strings of exactly n bytes of JSON text.
 struct ChannelSizesArgs {
     std::uint32_t channel = 0;
     Json sizes;
@@ -181,19 +184,20 @@ Result<Json> window_state(CommandContext& context, NoArgs) {
 
 int main() {
     auto options = velmora::app::shipped_options();
-    options.app_commands.insert(options.app_commands.end(),
-                                {
-                                    command<echo>("echo", BodyForm::JsonText),
-                                    command<sized>("sized"),
-                                    command<hold>("held"),
-                                    command<release_held>("release_held"),
-                                    command<channel_sizes>("channel_sizes", Runs::OnWorker),
-                                    command<channel_out_of_order>("channel_out_of_order"),
-                                    command<next_data_id>("next_data_id"),
-                                    command<channel_data_waiting>("channel_data_waiting"),
-                                    command<emit_burst>("emit_burst"),
-                                    command<evaluate_burst>("evaluate_burst"),
-                                    command<window_state>("window_state"),
-                                });
+    CommandTable test_lines = {
+        command<echo>("echo", BodyForm::JsonText),
+        command<sized>("sized"),
+        command<hold>("held"),
+        command<release_held>("release_held"),
+        command<channel_sizes>("channel_sizes", Runs::OnWorker),
+        command<channel_sizes>("channel_sizes_on_loop"),
+        command<channel_out_of_order>("channel_out_of_order"),
+        command<next_data_id>("next_data_id"),
+        command<channel_data_waiting>("channel_data_waiting"),
+        command<emit_burst>("emit_burst"),
+        command<evaluate_burst>("evaluate_burst"),
+        command<window_state>("window_state"),
+    };
+    std::ranges::move(test_lines, std::back_inserter(options.app_commands));
     velmora::app::run(options);
 }
