@@ -172,7 +172,8 @@ LOOP = {"kind": "loop", "count": 200, "bytes": 64, "latency": 300}
 def measure_loop(server, figures):
     """The awaited message sent from the event loop; builds without that command skip it."""
     try:
-        figures.setdefault(("loop", "small"), []).append(server.run(LOOP))
+        result = server.run(LOOP)
+        figures.setdefault(("loop", "small"), []).append(result)
     except RuntimeError as error:
         if "not found" not in str(error):
             raise
