@@ -26,7 +26,9 @@ Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--in-flight N] [
              emit, channel, evaluate (the floor of both: a bare script calling a page function),
              emit-large, channel-large, evaluate-large) or floor_scheme (kinds: floor, postfloor,
              json-floor, json-postfloor, raw-floor, and worldfloor: the floor's fetch made from a
-             script world of its own, reached by an event each way)
+             script world of its own, reached by an event each way; headerfloor: the same with
+             the endpoint's request headers; worldpostfloor: the message floor's post made from
+             that world)
 """
 
 import argparse
@@ -104,6 +106,8 @@ const sending = (count, bytes) => () => burst(count, () => {
 __CROSS_WORLDS__
 const calls = {
   'worldfloor': () => crossWorlds({name: 'Mira'}),
+  'headerfloor': () => crossWorlds({name: 'Mira'}, '__FLOOR_HEADER_CALL__'),
+  'worldpostfloor': () => crossWorlds({name: 'Mira'}, '__FLOOR_POST__'),
   'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'postmessage': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'json-endpoint': () => window.__SHELL_INTERNALS__.invoke('echo', json),

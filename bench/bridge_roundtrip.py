@@ -2,14 +2,16 @@
 """Bridge benchmark: page-to-native round trips and echo throughput of the app's two bridge
 transports against their bare floors.
 
-Five programs run side by side in one private Xvfb: the bridge test app on a page that uses its
+Seven programs run side by side in one private Xvfb: the bridge test app on a page that uses its
 endpoint, a second instance on a page whose content security policy blocks the endpoint (so the
-page falls back to the message channel), and floor_scheme three times: once on a page that
+page falls back to the message channel), and floor_scheme five times: once on a page that
 fetches from its "floor" scheme, which echoes POST bodies with nothing else in the way (the
 endpoint's floor), once on a page that posts to its "floor" message handler, answered by one
-evaluated script (the message channel's floor), and once on a page whose calls reach the same
-echo through a script world of its own, by an event each way (the two-world floor: what any
-design pays that keeps the invoke key out of the page's world; small calls only). With
+evaluated script (the message channel's floor), and three times on pages whose calls go through
+a script world of its own, by an event each way (small calls only): to the same echo (the
+two-world floor: what any design pays that keeps the invoke key out of the page's world), to the
+same echo with the endpoint's request headers (the header floor), and to a message handler of
+that world, answered by one script evaluated there (the two-world message floor). With
 --baseline-app, a second build of the bridge test app runs both transports in the same rounds,
 for a before-and-after comparison on one machine load. Each page waits for work from the server
 that served it, measures in the web view itself (performance.now() is precise because the pages
@@ -48,7 +50,9 @@ PORT = int(os.environ.get("VELMORA_FRONTEND_PORT", "47800"))
 # The app loads "/", the address compiled into it; the floors load the pages named here.
 FLOOR_URLS = {"floor": f"http://{HOST}:{PORT}/floor",
               "postfloor": f"http://{HOST}:{PORT}/postfloor",
-              "worldfloor": f"http://{HOST}:{PORT}/worldfloor"}
+              "worldfloor": f"http://{HOST}:{PORT}/worldfloor",
+              "headerfloor": f"http://{HOST}:{PORT}/headerfloor",
+              "worldpostfloor": f"http://{HOST}:{PORT}/worldpostfloor"}
 
 READY_TIMEOUT_S = 60.0
 TASK_TIMEOUT_S = 90.0
@@ -78,9 +82,11 @@ FLOOR_OF = {"endpoint": "floor", "postmessage": "postfloor",
 # (figure key, title, runs that measure it, least ratio app/floor)
 FIGURES = [
     ("sequential", "round trips, sequential (calls/s)",
-     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor"), 0.9),
+     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
+      "worldpostfloor"), 0.9),
     ("inFlight", f"round trips, {IN_FLIGHT} in flight (calls/s)",
-     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor"), 0.9),
+     ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
+      "worldpostfloor"), 0.9),
     ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), 0.95),
     ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "postmessage", "floor", "postfloor"), 0.85),
     # Not the bridge's: how fast each bare transport brings a large reply to a small request.
@@ -91,7 +97,15 @@ FIGURES = [
 # Latency of one call, from the round-trip figures: (figure, percentile, most ratio app/floor).
 LATENCIES = [("sequential", "p50", None), ("sequential", "p99", 1.2),
              ("inFlight", "p50", None), ("inFlight", "p99", 1.2)]
-RUNS = ("endpoint", "postmessage", "floor", "postfloor", "worldfloor")
+RUNS = ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
+        "worldpostfloor")
+# Floors that each add one more of the app's costs to a plain floor: the floor, its name, the
+# plain floor and its name, and the app runs judged against it.
+ATTRIBUTING_FLOORS = [
+    ("headerfloor", "header floor", "worldfloor", "two-world floor", ("endpoint", "old endpoint")),
+    ("worldpostfloor", "two-world message floor", "postfloor", "message floor",
+     ("postmessage", "old postmessage")),
+]
 BASELINE_RUNS = ("old endpoint", "old postmessage")
 
 PAGE_SCRIPT = r"""
@@ -216,6 +230,10 @@ function checkDownload(reply) {
     throw new Error('download: wrong reply');
 }
 
+// The floors whose calls go through floor_scheme's own world, and the event each call takes.
+const WORLD_CALLS = {worldfloor: '__FLOOR_CALL__', headerfloor: '__FLOOR_HEADER_CALL__',
+                     worldpostfloor: '__FLOOR_POST__'};
+
 // The calls each page measures, and a first check of each.
 async function prepare() {
   const calls = {};
@@ -227,11 +245,11 @@ async function prepare() {
     const json = jsonBody(P.jsonBytes);
     calls.json = async (full) => checkJson(json, await floorMessage(json), full);
     calls.download = async () => checkDownload(await floorSized(P.downloadBytes));
-  } else if (MODE === 'worldfloor') {
-    // The scheme floor reached through a script world of its own (see floor_scheme).
+  } else if (MODE in WORLD_CALLS) {
+    // A floor reached through a script world of its own (see floor_scheme).
     calls.greet = async () => {
-      const reply = await crossWorlds({name: 'Mira'});
-      if (reply.name !== 'Mira') throw new Error('two-world floor echo: wrong reply');
+      const reply = await crossWorlds({name: 'Mira'}, WORLD_CALLS[MODE]);
+      if (reply.name !== 'Mira') throw new Error(MODE + ' echo: wrong reply');
     };
   } else if (MODE === 'floor') {
     calls.greet = async () => {
@@ -407,8 +425,8 @@ class FrontEnd:
                     self._send(200, json.dumps({"kind": kind}).encode(),
                                [("Content-Type", "application/json")])
                     return
-                mode = {"/": front.app_mode, "/floor": "floor", "/postfloor": "postfloor",
-                        "/worldfloor": "worldfloor"}.get(path)
+                mode = front.app_mode if path == "/" else \
+                    {f"/{name}": name for name in FLOOR_URLS}.get(path)
                 if mode is None:
                     self._send(404)
                     return
@@ -522,6 +540,24 @@ def median(results, name, key, part="value"):
     return statistics.median(values) if values else None
 
 
+def attribution_line(results, key, title, name, called, plain, plain_called, apps):
+    """A floor of ATTRIBUTING_FLOORS on figure `key`: its rate as a share of the plain floor (and
+    of the scheme floor, for one that adds to the two-world floor), and each app run's rate and
+    p99 against it."""
+    own, under = median(results, name, key), median(results, plain, key)
+    if not own or not under:
+        return ""
+    share = f"{own / under:.3f} of the {plain_called}"
+    scheme = median(results, "floor", key)
+    if plain == "worldfloor" and scheme:
+        share += f" ({own / scheme:.3f} of the scheme floor)"
+    own_p99 = median(results, name, key, "p99")
+    against = [f"{app} {median(results, app, key) / own:.3f} (p99 at "
+               f"{median(results, app, key, 'p99') / own_p99:.3f}x)"
+               for app in apps if app in results and median(results, app, key)]
+    return f"{title}: the {called} comes at {share}; against the {called}: " + ", ".join(against)
+
+
 def report(results, runs):
     """The medians of every run, each app run's ratio against its transport's floor, and the
     goals. Rates are app/floor (higher is better), latencies app/floor (lower is better)."""
@@ -570,6 +606,11 @@ def report(results, runs):
                    if name in results and median(results, name, key)]
         print(f"{title}: the two-world floor comes at {world / scheme_floor:.3f} of the scheme "
               f"floor; against the two-world floor: " + ", ".join(against))
+    for key, title, _, _ in FIGURES[:2]:
+        for name, called, plain, plain_called, apps in ATTRIBUTING_FLOORS:
+            line = attribution_line(results, key, title, name, called, plain, plain_called, apps)
+            if line:
+                print(line)
     scheme, evaluated = (median(results, name, "download") for name in ("floor", "postfloor"))
     if scheme and evaluated:
         print(f"a 1 MiB reply over the bare scheme comes at {scheme / evaluated:.3f} of the "
@@ -603,8 +644,7 @@ def start_programs(args, runs, front, display, work_dir, programs, noted):
     baseline = os.path.abspath(args.baseline_app) if args.baseline_app else None
     argv = {"endpoint": [app], "postmessage": [app],
             "old endpoint": [baseline], "old postmessage": [baseline],
-            "floor": [floor, FLOOR_URLS["floor"]], "postfloor": [floor, FLOOR_URLS["postfloor"]],
-            "worldfloor": [floor, FLOOR_URLS["worldfloor"]]}
+            **{name: [floor, url] for name, url in FLOOR_URLS.items()}}
     for name in runs:
         front.app_mode = name
         program = Program(name, argv[name], front, display, work_dir)

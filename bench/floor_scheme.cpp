@@ -9,11 +9,16 @@
 // n bytes, and the message handler "floorsized" answers {"id":i,"size":n} with
 // window.__floorReply({"id":i,"body":<the same string>}).
 //
-// The two-world floor: a script in a world of its own takes each "__FLOOR_CALL__" event of the
-// page (detail: id + a line break + a JSON body), fetches the echo with it from its own world
-// and hands the text back in a "__FLOOR_REPLY__" event (detail: id + a line break + the text).
-// That is the least any design pays that keeps a secret out of the page's world: two event
-// crossings around the same fetch.
+// The two-world floors: a script in a world of its own takes the page's calls, each an event
+// whose detail is id + a line break + a JSON body, and hands every answer back in a
+// "__FLOOR_REPLY__" event (detail: id + a line break + the text). That is the least any design
+// pays that keeps a secret out of the page's world: two event crossings around the same call.
+// - "__FLOOR_CALL__": the echo fetched from that world.
+// - "__FLOOR_HEADER_CALL__": the same fetch with the request headers the bridge's key holder
+//   sends to its endpoint: the same names, in the same order, with values of the same lengths.
+// - "__FLOOR_POST__": the detail posted as it is to "floorworld", a message handler that exists
+//   in that world alone, and answered with one call of that world's window.__floorReply(<the
+//   detail as a JSON string>), evaluated in that world.
 //
 // Usage: floor_scheme <url>
 
@@ -24,29 +29,92 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "bridge/protocol.hpp"
 
 namespace {
 
 constexpr const char* k_scheme = "floor";
 
+constexpr const char* k_world = "floor-world";
+constexpr const char* k_world_handler = "floorworld";
+
+// The endpoint's request headers in the header floor, as the key holder writes them (lower-case
+// names): a callback and an error id (random 32-bit numbers, ten digits for most), the invoke key
+// (20 characters) and a body ticket (32 hex digits), made per call as the key holder makes them.
 constexpr const char* k_world_script = R"js('use strict'
 ;(function () {
   const reply = (detail) =>
     window.dispatchEvent(new CustomEvent('__FLOOR_REPLY__', { detail }))
-  window.addEventListener('__FLOOR_CALL__', (event) => {
-    const call = event.detail
-    const cut = call.indexOf('\n')
-    const id = call.slice(0, cut)
-    fetch('floor://localhost/greet', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: call.slice(cut + 1)
-    })
+  const fetchEcho = (id, body, headers) =>
+    fetch('floor://localhost/greet', { method: 'POST', headers, body })
       .then((response) => response.text())
       .then((text) => reply(id + '\n' + text))
+  const take = (type, send) =>
+    window.addEventListener(type, (event) => {
+      const call = event.detail
+      const cut = call.indexOf('\n')
+      send(call.slice(0, cut), call.slice(cut + 1))
+    })
+  take('__FLOOR_CALL__', (id, body) =>
+    fetchEcho(id, body, { 'Content-Type': 'application/json' })
+  )
+  take('__FLOOR_HEADER_CALL__', (id, body) => {
+    const callback = 4000000000 + 2 * id
+    fetchEcho(id, body, {
+      'content-type': 'application/json',
+      '__CALLBACK_HEADER__': '' + callback,
+      '__ERROR_HEADER__': '' + (callback + 1),
+      '__INVOKE_KEY_HEADER__': 'k3Y.of-Twenty+Chars!',
+      '__BODY_TICKET_HEADER__': '0123456789abcdef01234567' + callback.toString(16)
+    })
   })
+  const handler = window.webkit.messageHandlers.__WORLD_HANDLER__
+  window.__floorReply = reply
+  window.addEventListener('__FLOOR_POST__', (event) => handler.postMessage(event.detail))
 })()
 )js";
+
+std::string lower_case(std::string_view name) {
+    std::string lowered(name);
+    for (char& c : lowered) c = g_ascii_tolower(c);
+    return lowered;
+}
+
+// The world script with the bridge's header names and the world's handler filled in.
+std::string world_script_text() {
+    std::string script = k_world_script;
+    const std::pair<std::string_view, std::string> names[] = {
+        {"__CALLBACK_HEADER__", lower_case(velmora::bridge::k_callback_header)},
+        {"__ERROR_HEADER__", lower_case(velmora::bridge::k_error_header)},
+        {"__INVOKE_KEY_HEADER__", lower_case(velmora::bridge::k_invoke_key_header)},
+        {"__BODY_TICKET_HEADER__", lower_case(velmora::bridge::k_body_ticket_header)},
+        {"__WORLD_HANDLER__", k_world_handler},
+    };
+    for (const auto& [placeholder, value] : names)
+        script.replace(script.find(placeholder), placeholder.size(), value);
+    return script;
+}
+
+// `text` as a JSON string.
+std::string json_quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
 
 // A JSON string of exactly `size` bytes (at least two).
 std::string json_string_of(long size) {
@@ -139,6 +207,20 @@ void on_sized_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                         nullptr, nullptr, nullptr);
 }
 
+// A message from the floor's own world, answered in that world: the least reply through script
+// evaluation that keeps the page's world out of the message channel.
+void on_world_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                      gpointer web_view) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string script = "window.__floorReply(" + json_quoted(text) + ')';
+    g_free(text);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), script.data(),
+                                        static_cast<gssize>(script.size()), k_world, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,8 +243,8 @@ int main(int argc, char** argv) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* world_script = webkit_user_script_new_for_world(
-        k_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "floor-world", nullptr, nullptr);
+        world_script_text().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, k_world, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, world_script);
     webkit_user_script_unref(world_script);
     GtkWidget* web_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -172,6 +254,10 @@ int main(int argc, char** argv) {
     g_signal_connect(content, "script-message-received::floorsized", G_CALLBACK(on_sized_message),
                      web_view);
     webkit_user_content_manager_register_script_message_handler(content, "floorsized");
+    g_signal_connect(content, (std::string("script-message-received::") + k_world_handler).c_str(),
+                     G_CALLBACK(on_world_message), web_view);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, k_world_handler,
+                                                                         k_world);
     g_object_unref(content);  // the web view holds it
     gtk_container_add(GTK_CONTAINER(window), web_view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), argv[1]);
