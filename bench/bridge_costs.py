@@ -28,7 +28,7 @@ Usage: bridge_costs.py <program> <kind> [--calls N] [--warm N] [--in-flight N] [
              json-floor, json-postfloor, raw-floor, and worldfloor: the floor's fetch made from a
              script world of its own, reached by an event each way; headerfloor: the same with
              the endpoint's request headers; worldpostfloor: the message floor's post made from
-             that world)
+             that world; worldreplyfloor: the same, answered through the reply channel)
 """
 
 import argparse
@@ -108,6 +108,7 @@ const calls = {
   'worldfloor': () => crossWorlds({name: 'Mira'}),
   'headerfloor': () => crossWorlds({name: 'Mira'}, '__FLOOR_HEADER_CALL__'),
   'worldpostfloor': () => crossWorlds({name: 'Mira'}, '__FLOOR_POST__'),
+  'worldreplyfloor': () => crossWorlds({name: 'Mira'}, '__FLOOR_REPLY_POST__'),
   'endpoint': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'postmessage': () => window.__SHELL_INTERNALS__.invoke('greet', {name: 'Mira'}),
   'json-endpoint': () => window.__SHELL_INTERNALS__.invoke('echo', json),

@@ -2,16 +2,17 @@
 """Bridge benchmark: page-to-native round trips and echo throughput of the app's two bridge
 transports against their bare floors.
 
-Seven programs run side by side in one private Xvfb: the bridge test app on a page that uses its
+Eight programs run side by side in one private Xvfb: the bridge test app on a page that uses its
 endpoint, a second instance on a page whose content security policy blocks the endpoint (so the
-page falls back to the message channel), and floor_scheme five times: once on a page that
+page falls back to the message channel), and floor_scheme six times: once on a page that
 fetches from its "floor" scheme, which echoes POST bodies with nothing else in the way (the
 endpoint's floor), once on a page that posts to its "floor" message handler, answered by one
-evaluated script (the message channel's floor), and three times on pages whose calls go through
+evaluated script (the message channel's floor), and four times on pages whose calls go through
 a script world of its own, by an event each way (small calls only): to the same echo (the
 two-world floor: what any design pays that keeps the invoke key out of the page's world), to the
 same echo with the endpoint's request headers (the header floor), and to a message handler of
-that world, answered by one script evaluated there (the two-world message floor). With
+that world, answered by one script evaluated there (the two-world message floor) or through the
+engine's reply channel, as the bridge answers (the two-world reply floor). With
 --baseline-app, a second build of the bridge test app runs both transports in the same rounds,
 for a before-and-after comparison on one machine load. Each page waits for work from the server
 that served it, measures in the web view itself (performance.now() is precise because the pages
@@ -52,7 +53,8 @@ FLOOR_URLS = {"floor": f"http://{HOST}:{PORT}/floor",
               "postfloor": f"http://{HOST}:{PORT}/postfloor",
               "worldfloor": f"http://{HOST}:{PORT}/worldfloor",
               "headerfloor": f"http://{HOST}:{PORT}/headerfloor",
-              "worldpostfloor": f"http://{HOST}:{PORT}/worldpostfloor"}
+              "worldpostfloor": f"http://{HOST}:{PORT}/worldpostfloor",
+              "worldreplyfloor": f"http://{HOST}:{PORT}/worldreplyfloor"}
 
 READY_TIMEOUT_S = 60.0
 TASK_TIMEOUT_S = 90.0
@@ -83,10 +85,10 @@ FLOOR_OF = {"endpoint": "floor", "postmessage": "postfloor",
 FIGURES = [
     ("sequential", "round trips, sequential (calls/s)",
      ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
-      "worldpostfloor"), 0.9),
+      "worldpostfloor", "worldreplyfloor"), 0.9),
     ("inFlight", f"round trips, {IN_FLIGHT} in flight (calls/s)",
      ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
-      "worldpostfloor"), 0.9),
+      "worldpostfloor", "worldreplyfloor"), 0.9),
     ("raw", "echo 8 MiB raw (MiB/s)", ("endpoint", "floor"), 0.95),
     ("json", "echo 1 MiB JSON (MiB/s)", ("endpoint", "postmessage", "floor", "postfloor"), 0.85),
     # Not the bridge's: how fast each bare transport brings a large reply to a small request.
@@ -98,12 +100,14 @@ FIGURES = [
 LATENCIES = [("sequential", "p50", None), ("sequential", "p99", 1.2),
              ("inFlight", "p50", None), ("inFlight", "p99", 1.2)]
 RUNS = ("endpoint", "postmessage", "floor", "postfloor", "worldfloor", "headerfloor",
-        "worldpostfloor")
+        "worldpostfloor", "worldreplyfloor")
 # Floors that each add one more of the app's costs to a plain floor: the floor, its name, the
 # plain floor and its name, and the app runs judged against it.
 ATTRIBUTING_FLOORS = [
     ("headerfloor", "header floor", "worldfloor", "two-world floor", ("endpoint", "old endpoint")),
     ("worldpostfloor", "two-world message floor", "postfloor", "message floor",
+     ("postmessage", "old postmessage")),
+    ("worldreplyfloor", "two-world reply floor", "postfloor", "message floor",
      ("postmessage", "old postmessage")),
 ]
 BASELINE_RUNS = ("old endpoint", "old postmessage")
@@ -232,7 +236,7 @@ function checkDownload(reply) {
 
 // The floors whose calls go through floor_scheme's own world, and the event each call takes.
 const WORLD_CALLS = {worldfloor: '__FLOOR_CALL__', headerfloor: '__FLOOR_HEADER_CALL__',
-                     worldpostfloor: '__FLOOR_POST__'};
+                     worldpostfloor: '__FLOOR_POST__', worldreplyfloor: '__FLOOR_REPLY_POST__'};
 
 // The calls each page measures, and a first check of each.
 async function prepare() {

@@ -19,6 +19,8 @@
 // - "__FLOOR_POST__": the detail posted as it is to "floorworld", a message handler that exists
 //   in that world alone, and answered with one call of that world's window.__floorReply(<the
 //   detail as a JSON string>), evaluated in that world.
+// - "__FLOOR_REPLY_POST__": the same post to "floorworldreply", answered with the same text
+//   through the engine's reply channel for script messages, as the bridge answers its posts.
 //
 // Usage: floor_scheme <url>
 
@@ -40,6 +42,7 @@ constexpr const char* k_scheme = "floor";
 
 constexpr const char* k_world = "floor-world";
 constexpr const char* k_world_handler = "floorworld";
+constexpr const char* k_world_reply_handler = "floorworldreply";
 
 // The endpoint's request headers in the header floor, as the key holder writes them (lower-case
 // names): a callback and an error id (random 32-bit numbers, ten digits for most), the invoke key
@@ -74,6 +77,10 @@ constexpr const char* k_world_script = R"js('use strict'
   const handler = window.webkit.messageHandlers.__WORLD_HANDLER__
   window.__floorReply = reply
   window.addEventListener('__FLOOR_POST__', (event) => handler.postMessage(event.detail))
+  const replyHandler = window.webkit.messageHandlers.__WORLD_REPLY_HANDLER__
+  window.addEventListener('__FLOOR_REPLY_POST__', (event) =>
+    replyHandler.postMessage(event.detail).then(reply)
+  )
 })()
 )js";
 
@@ -92,6 +99,7 @@ std::string world_script_text() {
         {"__INVOKE_KEY_HEADER__", lower_case(velmora::bridge::k_invoke_key_header)},
         {"__BODY_TICKET_HEADER__", lower_case(velmora::bridge::k_body_ticket_header)},
         {"__WORLD_HANDLER__", k_world_handler},
+        {"__WORLD_REPLY_HANDLER__", k_world_reply_handler},
     };
     for (const auto& [placeholder, value] : names)
         script.replace(script.find(placeholder), placeholder.size(), value);
@@ -221,6 +229,18 @@ void on_world_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                         nullptr, nullptr, nullptr);
 }
 
+// The same message answered through the reply channel: the text goes back as it came.
+gboolean on_world_reply_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer) {
+    if (!jsc_value_is_string(value)) return FALSE;
+    char* text = jsc_value_to_string(value);
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), text);
+    g_free(text);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +278,12 @@ int main(int argc, char** argv) {
                      G_CALLBACK(on_world_message), web_view);
     webkit_user_content_manager_register_script_message_handler_in_world(content, k_world_handler,
                                                                          k_world);
+    g_signal_connect(
+        content,
+        (std::string("script-message-with-reply-received::") + k_world_reply_handler).c_str(),
+        G_CALLBACK(on_world_reply_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, k_world_reply_handler, k_world);
     g_object_unref(content);  // the web view holds it
     gtk_container_add(GTK_CONTAINER(window), web_view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), argv[1]);
