@@ -14,7 +14,6 @@
 #include "bridge/bridge.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
-#include "bridge/protocol.hpp"
 #include "bridge/router.hpp"
 #include "host/instance_name.hpp"
 #include "host/platform.hpp"
@@ -77,22 +76,6 @@ std::vector<std::string> document_scripts(const manifest::AppManifest& manifest,
          bridge::render_page_scripts(settings, plugin_scripts, manifest.global_page_api_scripts))
         scripts.push_back(std::move(script));
     return scripts;
-}
-
-// The calls of `table`'s lines that keep large JSON arguments as text; `prefix` is what the page
-// writes before a line's name.
-void keep_json_text(bridge::Router& router, std::string_view prefix,
-                    const shell::CommandTable& table) {
-    for (const shell::Command& line : table)
-        if (line.body == shell::BodyForm::JsonText)
-            router.keep_json_text(std::string(prefix) + std::string(line.name));
-}
-
-void route_plugin(bridge::Router& router, shell::Plugin& plugin, shell::ShellServices& services) {
-    keep_json_text(router, std::string(bridge::k_plugin_prefix) + plugin.name + "|",
-                   plugin.commands);
-    router.register_plugin(plugin.name,
-                           shell::table_handler(plugin.name, std::move(plugin.commands), services));
 }
 
 // What a page made lives as long as its document and its window.
@@ -252,17 +235,16 @@ void run(const StartupOptions& options) {
     shell::ShellServices shell_services{
         host,     **gate,    workers,   delivery,   events, bridge.channel_data(),
         manifest, resources, menu_bars, directories};
-    for (shell::Plugin& builtin : builtins) route_plugin(router, builtin, shell_services);
-    keep_json_text(router, "", options.app_commands);
-    router.set_command_router(shell::table_handler(std::string(manifest::k_app_scope_key),
-                                                   options.app_commands, shell_services));
+    for (shell::Plugin& builtin : builtins)
+        shell::route_plugin(router, builtin.name, std::move(builtin.commands), shell_services);
+    shell::route_application_commands(router, options.app_commands, shell_services);
 
     for (shell::Plugin& plugin : plugins) {
         const Status started = plugin.initialize
                                    ? plugin.initialize(manifest.plugin_settings(plugin.name))
                                    : Status(Ok{});
         if (!started) exit_fatally(run_failure(plugin_failure(plugin.name, started.error())));
-        route_plugin(router, plugin, shell_services);
+        shell::route_plugin(router, plugin.name, std::move(plugin.commands), shell_services);
     }
 
     const int status = host.run([&] {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "bridge/protocol.hpp"
+#include "manifest/permissions/permission_gate.hpp"
 #include "shell/channel.hpp"
 
 namespace velmora::shell {
@@ -46,6 +48,31 @@ bridge::CommandHandler table_handler(std::string plugin, CommandTable table,
             });
         return true;
     };
+}
+
+namespace {
+
+// `prefix` is what the page writes before a line's name.
+void keep_json_text(bridge::Router& router, std::string_view prefix, const CommandTable& table) {
+    for (const Command& line : table)
+        if (line.body == BodyForm::JsonText)
+            router.keep_json_text(std::string(prefix) + std::string(line.name));
+}
+
+}  // namespace
+
+void route_plugin(bridge::Router& router, std::string name, CommandTable table,
+                  ShellServices& services) {
+    keep_json_text(router, std::string(bridge::k_plugin_prefix) + name + "|", table);
+    bridge::CommandHandler handler = table_handler(name, std::move(table), services);
+    router.register_plugin(std::move(name), std::move(handler));
+}
+
+void route_application_commands(bridge::Router& router, CommandTable table,
+                                ShellServices& services) {
+    keep_json_text(router, "", table);
+    router.set_command_router(
+        table_handler(std::string(manifest::k_app_scope_key), std::move(table), services));
 }
 
 }  // namespace velmora::shell

@@ -13,4 +13,12 @@ namespace velmora::shell {
 bridge::CommandHandler table_handler(std::string plugin, CommandTable table,
                                      ShellServices& services);
 
+// Routes the calls of plugin `name` to `table`'s lines, and tells the router which lines take
+// large JSON arguments as text (BodyForm::JsonText). Before the first call: workers read both.
+void route_plugin(bridge::Router& router, std::string name, CommandTable table,
+                  ShellServices& services);
+// The same for the application's own commands, which the page calls by their bare names.
+void route_application_commands(bridge::Router& router, CommandTable table,
+                                ShellServices& services);
+
 }  // namespace velmora::shell
